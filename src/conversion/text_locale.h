@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane::conversion {
+
+// How numbers, dates and times are written for one locale: its decimal separator, its short date
+// (always with a four-digit year) and its time with seconds, without time zone.
+class TextLocale {
+public:
+    // Patterns use d dd M MM yyyy for dates and H HH h hh m mm s ss AP for times; any other
+    // character is copied. "yy" is widened to "yyyy".
+    TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
+               std::string amText = "AM", std::string pmText = "PM");
+
+    // A locale by its name ("en_US", "de_DE.UTF-8", "ru_RU", "C", "POSIX"). Unknown territories fall
+    // back to their language, unknown languages to en_US; "C" and "POSIX" give ISO 8601 dates.
+    static TextLocale fromName(std::string_view localeName);
+    // The locale the process runs under, from LC_ALL, LC_TIME, LANG (in that order); "C" when none.
+    static std::string systemLocaleName();
+
+    const std::string& decimalSeparator() const { return decimalSeparator_; }
+    void appendDate(int year, int month, int day, std::string& out) const;
+    void appendTime(int hour, int minute, int second, std::string& out) const;
+
+    struct Token {
+        enum Kind { Literal, Day, Day2, Month, Month2, Year4, Hour24, Hour24_2, Hour12, Hour12_2, Minute, Minute2,
+                    Second, Second2, AmPm } kind;
+        std::string literal;
+    };
+
+private:
+    std::string decimalSeparator_;
+    std::vector<Token> date_;
+    std::vector<Token> time_;
+    std::string am_;
+    std::string pm_;
+};
+
+}  // namespace corvane::conversion

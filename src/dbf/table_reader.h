@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dbf/value.h"
+
+namespace corvane::dbf {
+
+// The generic failure number that a table bound to a missing database container reports, so that
+// the conversion can recognise that case by number and description.
+inline constexpr std::int32_t kGenericFailureNumber = -2147467259;
+
+// A table that cannot be read. what() is the description, naming the file ("orders.dbf: memo file
+// orders.fpt is missing").
+class TableError : public std::runtime_error {
+public:
+    explicit TableError(const std::string& description, std::int32_t number = 0)
+        : std::runtime_error(description), number_(number) {}
+    std::int32_t number() const { return number_; }
+
+private:
+    std::int32_t number_;
+};
+
+struct Field {
+    std::string name;           // UTF-8; the long name when a database container supplies one
+    char type = 'C';            // type letter as stored
+    std::uint32_t length = 0;   // bytes in the record
+    std::uint8_t decimals = 0;
+    std::uint8_t flags = 0;     // Visual FoxPro field flags (1 system, 2 nullable, 4 binary, 12 autoincrement)
+    std::uint32_t offset = 0;   // from the start of the record, after the deleted flag
+    int nullBit = -1;           // bit in _NullFlags that marks the value null, or -1
+    int varLengthBit = -1;      // bit in _NullFlags that marks a short varchar/varbinary value, or -1
+};
+
+struct ReadOptions {
+    int codePageOverride = 0;   // 0: take the code page from the table (.cpg, language driver)
+    int ansiCodePage = 1252;    // what language driver 0 and 0x57 stand for
+};
+
+class TableReader {
+public:
+    // Opens a table and its memo file. Throws TableError when the table cannot be read.
+    static std::unique_ptr<TableReader> open(const std::filesystem::path& tablePath, const ReadOptions& options = {});
+    virtual ~TableReader() = default;
+
+    // The visible fields in table order (the _NullFlags system field is not among them).
+    virtual const std::vector<Field>& fields() const = 0;
+
+    // Moves to the next record that is not marked deleted; false after the last one.
+    // Throws TableError when the table turns out to be damaged.
+    virtual bool next() = 0;
+    // The value of visible field `index` of the current record. Throws TableError for a damaged
+    // memo. The value's views stay valid until the next call of value() or next().
+    virtual Value value(std::size_t index) = 0;
+    // 1-based position of the current record in the file (deleted records counted).
+    virtual std::uint32_t recordPosition() const = 0;
+
+    virtual std::uint8_t version() const = 0;
+    virtual int codePage() const = 0;
+    // Where the code page came from: "override", ".cpg file", "language driver 0xC9", ...
+    virtual const std::string& codePageSource() const = 0;
+    // Things worth telling the user that did not stop the table (count mismatch, odd bytes, ...).
+    virtual const std::vector<std::string>& warnings() const = 0;
+};
+
+}  // namespace corvane::dbf

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace corvane::dbf {
+
+// Turns bytes stored in one code page into UTF-8. Single-byte code pages go through a 256-entry
+// table built once; multi-byte ones through iconv. NUL bytes are dropped from every text.
+class TextDecoder {
+public:
+    virtual ~TextDecoder() = default;
+    // Appends the UTF-8 form of `bytes` to `out`. Never fails: a byte with no character in a
+    // single-byte page becomes the control character of the same number (as Windows maps the holes
+    // of its pages, so the byte survives a round trip); undecodable multi-byte input becomes U+FFFD.
+    virtual void decode(std::string_view bytes, std::string& out) = 0;
+
+    // Throws std::invalid_argument when the code page is not supported.
+    static std::unique_ptr<TextDecoder> create(int codePage);
+};
+
+}  // namespace corvane::dbf
