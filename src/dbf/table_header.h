@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dbf/table_reader.h"
+
+namespace corvane::dbf {
+
+enum class TableFamily { DBase2, DBase, DBase7, FoxPro, VisualFoxPro };
+
+// A field as its descriptor stores it; the name is still in the table's code page.
+struct RawField {
+    std::string rawName;
+    char type = 'C';
+    std::uint32_t length = 0;
+    std::uint8_t decimals = 0;
+    std::uint8_t flags = 0;
+    std::uint32_t offset = 0;
+};
+
+struct TableHeader {
+    std::uint8_t version = 0;
+    TableFamily family = TableFamily::DBase;
+    std::uint32_t recordCount = 0;
+    std::uint32_t headerLength = 0;
+    std::uint32_t recordLength = 0;
+    std::uint8_t languageDriver = 0;
+    std::string driverName;   // dBASE 7 language driver name
+    std::string backlink;     // Visual FoxPro database container path, as stored
+    std::vector<RawField> fields;  // every field, system fields included
+    std::vector<std::string> notes;  // oddities that did not stop the table
+};
+
+// Parses the header of a table file of `fileSize` bytes from its first bytes (at least the header
+// length, or the whole file when it is shorter). Throws TableError naming `tableName`.
+TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, std::uint64_t fileSize,
+                             const std::string& tableName);
+
+// How many header bytes parseTableHeader needs, judged from the first 32 bytes (or fewer).
+std::size_t headerBytesNeeded(const unsigned char* bytes, std::size_t available);
+
+bool isVisualFoxPro(std::uint8_t version);
+
+}  // namespace corvane::dbf

@@ -1,0 +1,685 @@
+#include "dbf/table_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "dbf/byte_order.h"
+#include "dbf/code_page_ids.h"
+#include "dbf/database_container.h"
+#include "dbf/memo_file.h"
+#include "dbf/sidecar_files.h"
+#include "dbf/table_header.h"
+#include "dbf/text_decoder.h"
+#include "util/c_file.h"
+#include "util/utf8_path.h"
+
+namespace corvane::dbf {
+
+namespace {
+
+constexpr std::size_t kReadChunkBytes = 1 << 20;
+constexpr std::size_t kCodePageSampleBytes = 64 * 1024;
+constexpr std::int64_t kMillisPerDay = 86'400'000;
+constexpr std::int64_t kJulianDayOfYearOne = 1'721'426;  // 0001-01-01, proleptic Gregorian
+
+// How the bytes of one field become a value; fixed per field when the table opens.
+enum class Decoding : std::uint8_t {
+    Text, VarText, Number, IntLe, IntBeSorted, Currency, DoubleLe, DoubleBeSorted, Date, DateTime,
+    Timestamp7, Logical, MemoText, MemoBytes, VarBytes, RawBytes,
+};
+
+struct FieldPlan {
+    Decoding decoding = Decoding::Text;
+    std::uint32_t offset = 0;  // in the record, deleted flag included
+    std::uint32_t length = 0;
+    int nullBit = -1;
+    int varLengthBit = -1;
+};
+
+std::string hexByte(std::uint8_t b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+std::string lowerAscii(std::string text) {
+    for (auto& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return text;
+}
+
+// Gregorian calendar date of a Julian day number.
+CalendarDate dateFromJulianDay(std::int64_t jd) {
+    const std::int64_t a = jd + 32044;
+    const std::int64_t b = (4 * a + 3) / 146097;
+    const std::int64_t c = a - 146097 * b / 4;
+    const std::int64_t d = (4 * c + 3) / 1461;
+    const std::int64_t e = c - 1461 * d / 4;
+    const std::int64_t m = (5 * e + 2) / 153;
+    CalendarDate date;
+    date.day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
+    date.month = static_cast<int>(m + 3 - 12 * (m / 10));
+    date.year = static_cast<int>(100 * b + d - 4800 + m / 10);
+    return date;
+}
+
+bool isLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+bool isRealDay(int y, int m, int d) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
+    return d <= kDays[m - 1] + (m == 2 && isLeapYear(y) ? 1 : 0);
+}
+
+// dBASE 7 stores doubles so that they sort as bytes: big-endian, the sign bit flipped for
+// positive numbers and every bit inverted for negative ones.
+double sortedDouble(const unsigned char* p) {
+    std::uint64_t raw = loadBe64(p);
+    raw = (raw & 0x8000'0000'0000'0000ull) ? (raw ^ 0x8000'0000'0000'0000ull) : ~raw;
+    double v;
+    std::memcpy(&v, &raw, sizeof v);
+    return v;
+}
+
+bool isBlank(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != ' ' && p[i] != 0) return false;
+    return true;
+}
+
+bool isAllZeroBytes(const unsigned char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+// True when the bytes hold at least one multi-byte UTF-8 sequence and nothing that is not UTF-8
+// (a sequence cut off at the end of the sample is forgiven).
+bool looksLikeUtf8(std::string_view s) {
+    bool multiByte = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || (len == 2 && c < 0xC2)) return false;
+        if (i + len > s.size()) break;
+        for (std::size_t k = 1; k < len; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        if (len > 1) multiByte = true;
+        i += len;
+    }
+    return multiByte;
+}
+
+class DbfTableReader final : public TableReader {
+public:
+    DbfTableReader(const std::filesystem::path& tablePath, const ReadOptions& options, bool isContainer);
+
+    const std::vector<Field>& fields() const override { return fields_; }
+    bool next() override;
+    Value value(std::size_t index) override;
+    std::uint32_t recordPosition() const override { return position_; }
+    std::uint8_t version() const override { return header_.version; }
+    int codePage() const override { return codePage_; }
+    const std::string& codePageSource() const override { return codePageSource_; }
+    const std::vector<std::string>& warnings() const override;
+
+private:
+    void readHeader();
+    void chooseCodePage();
+    void planFields();
+    void openMemo();
+    void applyContainerNames();
+    const unsigned char* recordAt(std::uint64_t index);
+    Value memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex);
+    Value textValue(const unsigned char* p, std::size_t n);
+    Value unreadable(std::size_t fieldIndex, const unsigned char* p, std::size_t n, bool asText);
+    [[noreturn]] void fail(const std::string& why, std::int32_t number = 0) const;
+
+    std::filesystem::path path_;
+    std::string tableName_;
+    ReadOptions options_;
+    bool isContainer_;
+    util::CFile file_;
+    std::uint64_t fileSize_ = 0;
+    TableHeader header_;
+
+    int codePage_ = 0;
+    std::string codePageSource_;
+    std::unique_ptr<TextDecoder> decoder_;
+    std::optional<MemoFile> memo_;
+
+    std::vector<Field> fields_;
+    std::vector<FieldPlan> plans_;
+    std::uint32_t nullFlagsOffset_ = 0;  // 0: the table has no _NullFlags field
+    std::uint32_t nullFlagsLength_ = 0;
+
+    std::uint64_t availableRecords_ = 0;
+    std::uint64_t nextIndex_ = 0;
+    std::uint32_t position_ = 0;
+    const unsigned char* current_ = nullptr;
+    std::vector<unsigned char> buffer_;
+    std::uint64_t bufferFirst_ = 0;
+    std::uint64_t bufferCount_ = 0;
+
+    std::string scratch_;
+    std::string memoBytes_;
+
+    std::vector<std::string> notes_;
+    std::uint64_t extraRecords_ = 0;
+    std::uint64_t oddFlagRecords_ = 0;
+    std::uint32_t firstOddFlagPosition_ = 0;
+    std::uint8_t firstOddFlag_ = 0;
+    std::vector<std::uint64_t> unreadableCounts_;
+    std::vector<std::uint32_t> firstUnreadable_;
+    mutable std::vector<std::string> warningsText_;
+};
+
+DbfTableReader::DbfTableReader(const std::filesystem::path& tablePath, const ReadOptions& options, bool isContainer)
+    : path_(tablePath), tableName_(displayName(tablePath)), options_(options), isContainer_(isContainer) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path_, ec)) fail("the file does not exist or is not a file");
+    fileSize_ = std::filesystem::file_size(path_, ec);
+    if (ec) fail("the file size cannot be read");
+    file_ = util::openCFile(path_, "rb");
+    if (!file_) fail("the file cannot be opened for reading");
+
+    readHeader();
+    chooseCodePage();
+    planFields();
+    openMemo();
+    if (!isContainer_) applyContainerNames();
+}
+
+void DbfTableReader::fail(const std::string& why, std::int32_t number) const {
+    throw TableError(tableName_ + ": " + why, number);
+}
+
+void DbfTableReader::readHeader() {
+    std::vector<unsigned char> bytes(32);
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_.get());
+    const std::size_t needed = headerBytesNeeded(bytes.data(), got);
+    if (needed > got && got == 32) {
+        bytes.resize(needed);
+        got += std::fread(bytes.data() + 32, 1, needed - 32, file_.get());
+    }
+    header_ = parseTableHeader(bytes.data(), got, fileSize_, tableName_);
+    notes_ = header_.notes;
+
+    availableRecords_ = (fileSize_ - header_.headerLength) / header_.recordLength;
+    if (header_.recordCount > availableRecords_) {
+        notes_.push_back("the header counts " + std::to_string(header_.recordCount) + " records but the file holds " +
+                         std::to_string(availableRecords_) + " complete ones; those were read");
+    }
+}
+
+void DbfTableReader::chooseCodePage() {
+    const int ansi = options_.ansiCodePage;
+    if (options_.codePageOverride) {
+        codePage_ = options_.codePageOverride;
+        codePageSource_ = "chosen by the user";
+    } else {
+        int fromCpg = 0;
+        const auto stem = util::pathToUtf8(path_.stem());
+        if (auto cpg = findFileIgnoringCase(path_.parent_path(), stem + ".cpg")) {
+            const std::string text = readSmallFile(*cpg, 256);
+            fromCpg = codePageFromCpgText(text, ansi);
+            if (!fromCpg) notes_.push_back(displayName(*cpg) + " names a code page Corvane does not know; it was ignored");
+        }
+        int fromDriver = 0;
+        std::string driverSource;
+        if (header_.family == TableFamily::DBase7 && !header_.driverName.empty()) {
+            fromDriver = codePageFromDriverName(header_.driverName, ansi);
+            driverSource = "language driver " + header_.driverName;
+        }
+        if (!fromDriver && header_.family != TableFamily::DBase2) {
+            fromDriver = codePageFromLanguageDriver(header_.languageDriver, ansi);
+            driverSource = "language driver " + hexByte(header_.languageDriver);
+        }
+        if (header_.family == TableFamily::DBase2) {
+            fromDriver = ansi;
+            driverSource = "ANSI code page (dBASE II stores none)";
+        }
+        if (fromCpg) {
+            codePage_ = fromCpg;
+            codePageSource_ = ".cpg file";
+            if (fromDriver && fromDriver != fromCpg && header_.languageDriver != 0)
+                codePageSource_ += " (the " + driverSource + " says " + codePageDisplayName(fromDriver) + ")";
+        } else if (fromDriver) {
+            codePage_ = fromDriver;
+            codePageSource_ = driverSource;
+        } else {
+            // An unknown driver byte: many tools write UTF-8 and mark it with a byte of their own.
+            std::string sample;
+            for (const auto& f : header_.fields) sample += f.rawName;
+            std::vector<char> data(static_cast<std::size_t>(
+                std::min<std::uint64_t>(kCodePageSampleBytes, fileSize_ - header_.headerLength)));
+            if (!data.empty() && std::fseek(file_.get(), static_cast<long>(header_.headerLength), SEEK_SET) == 0)
+                sample.append(data.data(), std::fread(data.data(), 1, data.size(), file_.get()));
+            if (looksLikeUtf8(sample)) {
+                codePage_ = kUtf8CodePage;
+                codePageSource_ = "UTF-8 text found (unknown language driver " + hexByte(header_.languageDriver) + ")";
+            } else {
+                codePage_ = ansi;
+                codePageSource_ = "ANSI code page (unknown language driver " + hexByte(header_.languageDriver) + ")";
+                notes_.push_back("the language driver " + hexByte(header_.languageDriver) +
+                                 " is unknown; text was read as " + codePageDisplayName(ansi));
+            }
+        }
+    }
+    if (!isSupportedCodePage(codePage_)) {
+        notes_.push_back(codePageDisplayName(codePage_) + " cannot be decoded here; text was read as " +
+                         codePageDisplayName(options_.ansiCodePage));
+        codePageSource_ += ", replaced by the ANSI code page";
+        codePage_ = options_.ansiCodePage;
+    }
+    decoder_ = TextDecoder::create(codePage_);
+}
+
+void DbfTableReader::planFields() {
+    const bool vfp = header_.family == TableFamily::VisualFoxPro;
+    const bool dbase7 = header_.family == TableFamily::DBase7;
+    int nextBit = 0;
+    for (const auto& raw : header_.fields) {
+        if (raw.type == '0') {  // _NullFlags: bookkeeping, never a value of its own
+            nullFlagsOffset_ = raw.offset + 1;
+            nullFlagsLength_ = raw.length;
+            continue;
+        }
+        Field field;
+        field.type = raw.type;
+        field.length = raw.length;
+        field.decimals = raw.decimals;
+        field.flags = raw.flags;
+        field.offset = raw.offset;
+        scratch_.clear();
+        decoder_->decode(raw.rawName, scratch_);
+        field.name = scratch_;
+
+        FieldPlan plan;
+        plan.offset = raw.offset + 1;
+        plan.length = raw.length;
+        auto fixed = [&](Decoding d, std::uint32_t size) { return raw.length == size ? d : Decoding::RawBytes; };
+        switch (raw.type) {
+        case 'C': plan.decoding = Decoding::Text; break;
+        case 'V': plan.decoding = vfp ? Decoding::VarText : Decoding::Text; break;
+        case 'N':
+        case 'F': plan.decoding = Decoding::Number; break;
+        case 'I': plan.decoding = fixed(dbase7 ? Decoding::IntBeSorted : Decoding::IntLe, 4); break;
+        case '+': plan.decoding = fixed(dbase7 ? Decoding::IntBeSorted : Decoding::IntLe, 4); break;
+        case 'Y': plan.decoding = fixed(Decoding::Currency, 8); break;
+        case 'O': plan.decoding = fixed(Decoding::DoubleBeSorted, 8); break;
+        case 'B': plan.decoding = vfp ? fixed(Decoding::DoubleLe, 8) : Decoding::MemoBytes; break;
+        case 'D': plan.decoding = fixed(Decoding::Date, 8); break;
+        case 'T': plan.decoding = fixed(Decoding::DateTime, 8); break;
+        case '@': plan.decoding = fixed(Decoding::Timestamp7, 8); break;
+        case 'L': plan.decoding = fixed(Decoding::Logical, 1); break;
+        case 'M': plan.decoding = (vfp && (raw.flags & 0x04)) ? Decoding::MemoBytes : Decoding::MemoText; break;
+        case 'G':
+        case 'P':
+        case 'W': plan.decoding = Decoding::MemoBytes; break;
+        case 'Q': plan.decoding = vfp ? Decoding::VarBytes : Decoding::RawBytes; break;
+        default: plan.decoding = Decoding::RawBytes; break;
+        }
+        if (plan.decoding == Decoding::RawBytes) {
+            notes_.push_back("field " + field.name + " has type '" + std::string(1, raw.type) + "' of length " +
+                             std::to_string(raw.length) + ", which Corvane does not read; its bytes were written as hexadecimal");
+        }
+        if (vfp) {
+            // _NullFlags bits go to fields in order: a varchar/varbinary field's length bit first,
+            // then the null bit of a nullable field.
+            if (raw.type == 'V' || raw.type == 'Q') plan.varLengthBit = nextBit++;
+            if (raw.flags & 0x02) plan.nullBit = nextBit++;
+        }
+        field.nullBit = plan.nullBit;
+        field.varLengthBit = plan.varLengthBit;
+        fields_.push_back(std::move(field));
+        plans_.push_back(plan);
+    }
+    if (nullFlagsOffset_ == 0) {
+        for (std::size_t i = 0; i < plans_.size(); ++i) {
+            plans_[i].nullBit = plans_[i].varLengthBit = -1;
+            fields_[i].nullBit = fields_[i].varLengthBit = -1;
+        }
+    } else if (nextBit > static_cast<int>(nullFlagsLength_ * 8)) {
+        fail("the _NullFlags field is too short for the table's nullable fields");
+    }
+    if (fields_.empty()) fail("the table has no fields");
+    unreadableCounts_.assign(fields_.size(), 0);
+    firstUnreadable_.assign(fields_.size(), 0);
+}
+
+void DbfTableReader::openMemo() {
+    const bool needsMemo = std::any_of(plans_.begin(), plans_.end(), [](const FieldPlan& p) {
+        return p.decoding == Decoding::MemoText || p.decoding == Decoding::MemoBytes;
+    });
+    if (!needsMemo) return;
+    const std::string stem = util::pathToUtf8(path_.stem());
+    const std::string tableExt = lowerAscii(util::pathToUtf8(path_.extension()));
+    const bool fox = header_.family == TableFamily::VisualFoxPro || header_.family == TableFamily::FoxPro;
+    std::string expected;
+    if (fox && tableExt.size() == 4 && tableExt != ".dbf") {
+        expected = tableExt.substr(0, 3) + "t";  // FoxPro's own tables: .dbc -> .dct, .scx -> .sct
+    } else {
+        expected = fox ? ".fpt" : ".dbt";
+    }
+    auto found = findFileIgnoringCase(path_.parent_path(), stem + expected);
+    if (!found && (expected == ".fpt" || expected == ".dbt"))
+        found = findFileIgnoringCase(path_.parent_path(), stem + (expected == ".fpt" ? ".dbt" : ".fpt"));
+    if (!found) fail("memo file " + stem + expected + " is missing");
+    const std::string foundExt = lowerAscii(util::pathToUtf8(found->extension()));
+    try {
+        memo_.emplace(*found, foundExt == ".dbt" ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt, displayName(*found));
+    } catch (const TableError& e) {
+        fail(e.what());
+    }
+}
+
+void DbfTableReader::applyContainerNames() {
+    if (header_.backlink.empty()) return;
+    std::string link = header_.backlink;
+    std::replace(link.begin(), link.end(), '\\', '/');
+    const auto linkPath = util::pathFromUtf8(link);
+    const auto folder = path_.parent_path();
+    std::optional<std::filesystem::path> container;
+    if (linkPath.is_relative() && link.find(':') == std::string::npos)
+        container = findFileIgnoringCase(folder / linkPath.parent_path(), util::pathToUtf8(linkPath.filename()));
+    if (!container) container = findFileIgnoringCase(folder, util::pathToUtf8(linkPath.filename()));
+    if (!container) {
+        fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there",
+             kGenericFailureNumber);
+    }
+    try {
+        auto names = readLongFieldNames(*container, util::pathToUtf8(path_.stem()), options_.ansiCodePage);
+        if (!names) {
+            notes_.push_back("the database container " + displayName(*container) + " does not describe this table; short field names kept");
+            return;
+        }
+        if (names->size() != fields_.size()) {
+            notes_.push_back("the database container " + displayName(*container) + " lists " + std::to_string(names->size()) +
+                             " fields for this table, not " + std::to_string(fields_.size()) + "; short field names kept");
+            return;
+        }
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (lowerAscii((*names)[i].substr(0, 10)) != lowerAscii(fields_[i].name)) {
+                notes_.push_back("the database container's field names do not match the table's; short field names kept");
+                return;
+            }
+        }
+        for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i].name = (*names)[i];
+    } catch (const TableError& e) {
+        notes_.push_back(std::string("the database container could not be read (") + e.what() + "); short field names kept");
+    }
+}
+
+const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
+    if (index < bufferFirst_ || index >= bufferFirst_ + bufferCount_) {
+        const std::uint64_t perChunk = std::max<std::uint64_t>(1, kReadChunkBytes / header_.recordLength);
+        const std::uint64_t count = std::min(perChunk, availableRecords_ - index);
+        buffer_.resize(static_cast<std::size_t>(count * header_.recordLength));
+        const std::uint64_t offset = header_.headerLength + index * header_.recordLength;
+#ifdef _WIN32
+        const bool sought = _fseeki64(file_.get(), static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+        const bool sought = fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+        const std::size_t got = sought ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
+        bufferFirst_ = index;
+        bufferCount_ = got / header_.recordLength;
+        if (bufferCount_ == 0) fail("the file cannot be read at record " + std::to_string(index + 1));
+    }
+    return buffer_.data() + (index - bufferFirst_) * header_.recordLength;
+}
+
+bool DbfTableReader::next() {
+    for (;;) {
+        current_ = nullptr;
+        if (nextIndex_ >= availableRecords_) return false;
+        const unsigned char* rec = recordAt(nextIndex_);
+        const unsigned char flag = rec[0];
+        if (nextIndex_ >= header_.recordCount) {
+            // Past the header's count: go on only while the bytes still look like records, since a
+            // writer may have died before updating the count but padding and garbage follow too.
+            if (flag != ' ' && flag != '*') return false;
+            ++extraRecords_;
+        }
+        ++nextIndex_;
+        position_ = static_cast<std::uint32_t>(nextIndex_);
+        if (flag == '*') continue;
+        if (flag != ' ') {
+            if (oddFlagRecords_++ == 0) {
+                firstOddFlagPosition_ = position_;
+                firstOddFlag_ = flag;
+            }
+        }
+        current_ = rec;
+        return true;
+    }
+}
+
+Value DbfTableReader::textValue(const unsigned char* p, std::size_t n) {
+    scratch_.clear();
+    decoder_->decode(std::string_view(reinterpret_cast<const char*>(p), n), scratch_);
+    Value v;
+    v.kind = ValueKind::Text;
+    v.text = scratch_;
+    return v;
+}
+
+Value DbfTableReader::unreadable(std::size_t fieldIndex, const unsigned char* p, std::size_t n, bool asText) {
+    if (unreadableCounts_[fieldIndex]++ == 0) firstUnreadable_[fieldIndex] = position_;
+    if (!asText) {
+        Value v;
+        v.kind = ValueKind::Bytes;
+        v.text = std::string_view(reinterpret_cast<const char*>(p), n);
+        return v;
+    }
+    std::size_t begin = 0, end = n;
+    while (begin < end && (p[begin] == ' ' || p[begin] == 0)) ++begin;
+    while (end > begin && (p[end - 1] == ' ' || p[end - 1] == 0)) --end;
+    return textValue(p + begin, end - begin);
+}
+
+Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex) {
+    Value v;
+    std::uint32_t block = 0;
+    if (plan.length == 4) {
+        block = loadLe32(cell);
+    } else {
+        std::uint64_t number = 0;
+        bool digits = false;
+        for (std::uint32_t i = 0; i < plan.length; ++i) {
+            const unsigned char c = cell[i];
+            if (c >= '0' && c <= '9') {
+                number = number * 10 + (c - '0');
+                digits = true;
+                if (number > 0xFFFFFFFFull) return unreadable(fieldIndex, cell, plan.length, false);
+            } else if (c != ' ' && c != 0) {
+                return unreadable(fieldIndex, cell, plan.length, false);
+            }
+        }
+        if (!digits) return v;
+        block = static_cast<std::uint32_t>(number);
+    }
+    if (block == 0) return v;
+    try {
+        memo_->read(block, memoBytes_);
+    } catch (const TableError& e) {
+        fail(std::string(e.what()) + " (field " + fields_[fieldIndex].name + ", record " + std::to_string(position_) + ")");
+    }
+    if (plan.decoding == Decoding::MemoBytes) {
+        v.kind = ValueKind::Bytes;
+        v.text = memoBytes_;
+        return v;
+    }
+    return textValue(reinterpret_cast<const unsigned char*>(memoBytes_.data()), memoBytes_.size());
+}
+
+Value DbfTableReader::value(std::size_t index) {
+    const FieldPlan& plan = plans_[index];
+    const unsigned char* p = current_ + plan.offset;
+    Value v;
+    if (plan.nullBit >= 0) {
+        const unsigned char flags = current_[nullFlagsOffset_ + static_cast<unsigned>(plan.nullBit) / 8];
+        if (flags & (1u << (plan.nullBit % 8))) return v;
+    }
+    switch (plan.decoding) {
+    case Decoding::Text:
+        return textValue(p, plan.length);
+    case Decoding::VarText:
+    case Decoding::VarBytes: {
+        std::size_t n = plan.length;
+        if (plan.varLengthBit >= 0) {
+            const unsigned char flags = current_[nullFlagsOffset_ + static_cast<unsigned>(plan.varLengthBit) / 8];
+            if (flags & (1u << (plan.varLengthBit % 8))) n = std::min<std::size_t>(p[plan.length - 1], plan.length - 1);
+        }
+        if (plan.decoding == Decoding::VarText) return textValue(p, n);
+        v.kind = ValueKind::Bytes;
+        v.text = std::string_view(reinterpret_cast<const char*>(p), n);
+        return v;
+    }
+    case Decoding::Number: {
+        scratch_.clear();
+        bool ascii = true;
+        for (std::uint32_t i = 0; i < plan.length; ++i) {
+            const unsigned char c = p[i];
+            if (c == ' ' || c == 0) continue;
+            ascii = ascii && c < 0x80;
+            scratch_.push_back(static_cast<char>(c));
+        }
+        if (scratch_.empty()) return v;
+        if (!ascii) {
+            const std::string stored = scratch_;
+            return textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
+        }
+        v.kind = ValueKind::Number;
+        v.text = scratch_;
+        return v;
+    }
+    case Decoding::IntLe:
+        v.kind = ValueKind::Integer;
+        v.integer = static_cast<std::int32_t>(loadLe32(p));
+        return v;
+    case Decoding::IntBeSorted:
+        v.kind = ValueKind::Integer;
+        v.integer = static_cast<std::int32_t>(loadBe32(p) ^ 0x8000'0000u);
+        return v;
+    case Decoding::Currency:
+        v.kind = ValueKind::Currency;
+        v.integer = static_cast<std::int64_t>(loadLe64(p));
+        return v;
+    case Decoding::DoubleLe: {
+        const std::uint64_t raw = loadLe64(p);
+        v.kind = ValueKind::Double;
+        std::memcpy(&v.real, &raw, sizeof v.real);
+        return v;
+    }
+    case Decoding::DoubleBeSorted:
+        if (isAllZeroBytes(p, 8)) return v;
+        v.kind = ValueKind::Double;
+        v.real = sortedDouble(p);
+        return v;
+    case Decoding::Date: {
+        bool empty = true;
+        for (int i = 0; i < 8; ++i) empty = empty && (p[i] == ' ' || p[i] == '0' || p[i] == 0);
+        if (empty) return v;
+        int parts[8];
+        for (int i = 0; i < 8; ++i) {
+            if (p[i] < '0' || p[i] > '9') return unreadable(index, p, 8, true);
+            parts[i] = p[i] - '0';
+        }
+        const int y = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+        const int m = parts[4] * 10 + parts[5];
+        const int d = parts[6] * 10 + parts[7];
+        if (!isRealDay(y, m, d)) return unreadable(index, p, 8, true);
+        v.kind = ValueKind::Date;
+        v.date = {y, m, d};
+        return v;
+    }
+    case Decoding::DateTime:
+    case Decoding::Timestamp7: {
+        std::int64_t day = 0;
+        std::int64_t ms = 0;
+        if (plan.decoding == Decoding::DateTime) {
+            if (isBlank(p, 8)) return v;
+            day = static_cast<std::int32_t>(loadLe32(p));
+            ms = static_cast<std::int32_t>(loadLe32(p + 4));
+            if (day == 0) return v;
+        } else {
+            if (isAllZeroBytes(p, 8)) return v;
+            const double total = sortedDouble(p);
+            if (!std::isfinite(total) || total < 0 || total > 4.0e14) return unreadable(index, p, 8, false);
+            const auto whole = static_cast<std::int64_t>(std::floor(total));
+            day = whole / kMillisPerDay + kJulianDayOfYearOne - 1;
+            ms = whole % kMillisPerDay;
+        }
+        ms = (ms + 500) / 1000 * 1000;  // stored times drift by a millisecond; show the second meant
+        day += ms >= 0 ? ms / kMillisPerDay : (ms - kMillisPerDay + 1) / kMillisPerDay;
+        ms -= (ms >= 0 ? ms / kMillisPerDay : (ms - kMillisPerDay + 1) / kMillisPerDay) * kMillisPerDay;
+        const CalendarDate date = dateFromJulianDay(day);
+        if (day < kJulianDayOfYearOne || !isRealDay(date.year, date.month, date.day)) return unreadable(index, p, 8, false);
+        v.kind = ValueKind::DateTime;
+        v.date = date;
+        v.milliseconds = static_cast<std::int32_t>(ms);
+        return v;
+    }
+    case Decoding::Logical:
+        switch (p[0]) {
+        case 'T': case 't': case 'Y': case 'y':
+            v.kind = ValueKind::Logical;
+            v.logical = true;
+            return v;
+        case 'F': case 'f': case 'N': case 'n':
+            v.kind = ValueKind::Logical;
+            v.logical = false;
+            return v;
+        default:
+            return v;
+        }
+    case Decoding::MemoText:
+    case Decoding::MemoBytes:
+        return memoValue(plan, p, index);
+    case Decoding::RawBytes:
+        v.kind = ValueKind::Bytes;
+        v.text = std::string_view(reinterpret_cast<const char*>(p), plan.length);
+        return v;
+    }
+    return v;
+}
+
+const std::vector<std::string>& DbfTableReader::warnings() const {
+    warningsText_ = notes_;
+    if (extraRecords_) {
+        warningsText_.push_back("the header counts " + std::to_string(header_.recordCount) + " records but " +
+                                std::to_string(extraRecords_) + " more follow; they were read too");
+    }
+    if (oddFlagRecords_) {
+        warningsText_.push_back(std::to_string(oddFlagRecords_) + " record(s) carry the unusual deleted-flag byte " +
+                                hexByte(firstOddFlag_) + " (first: record " + std::to_string(firstOddFlagPosition_) +
+                                "); they were converted");
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (!unreadableCounts_[i]) continue;
+        const bool date = plans_[i].decoding == Decoding::Date;
+        warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(unreadableCounts_[i]) +
+                                (date ? " value(s) are not real dates and were written as stored"
+                                      : " value(s) could not be read and were written as hexadecimal") +
+                                " (first: record " + std::to_string(firstUnreadable_[i]) + ")");
+    }
+    return warningsText_;
+}
+
+}  // namespace
+
+std::unique_ptr<TableReader> TableReader::open(const std::filesystem::path& tablePath, const ReadOptions& options) {
+    // A database container is itself a table; reading it never looks for a container of its own.
+    const bool isContainer = lowerAscii(util::pathToUtf8(tablePath.extension())) == ".dbc";
+    return std::make_unique<DbfTableReader>(tablePath, options, isContainer);
+}
+
+}  // namespace corvane::dbf
