@@ -1,0 +1,39 @@
+#pragma once
+
+#include <stdexcept>
+#include <string_view>
+
+#include "conversion/text_locale.h"
+#include "settings/conversion_options.h"
+
+namespace corvane::conversion {
+
+// How values become text and which code pages apply: read once per run.
+struct TextSettings {
+    TextLocale locale = TextLocale::fromName("C");
+    int ansiCodePage = 1252;       // output code page for OutputEncoding::Ansi, and language driver 0
+    int sourceCodePageOverride = 0;  // 0: each table's own code page
+};
+
+// Thrown from pumpEvents() when the user ends the program or the run in the middle of a table.
+class ConversionCancelled : public std::runtime_error {
+public:
+    ConversionCancelled() : std::runtime_error("the conversion was cancelled") {}
+};
+
+// What a conversion needs from the front end that runs it: the main window or the command line.
+class ConversionEnvironment {
+public:
+    virtual ~ConversionEnvironment() = default;
+    // The user's choices at this moment; the conversion reads them when it starts a file.
+    virtual settings::ConversionOptions conversionOptions() = 0;
+    virtual const TextSettings& textSettings() = 0;
+    // The progress text ("Processing: orders.dbf (12)"), set for every record.
+    virtual void setProgressText(std::string_view text) = 0;
+    // Lets pending window events through; called once per record, so it must be cheap.
+    virtual void pumpEvents() = 0;
+    // A message box with an OK button under the application's title.
+    virtual void showMessage(std::string_view text) = 0;
+};
+
+}  // namespace corvane::conversion

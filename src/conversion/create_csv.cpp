@@ -1,0 +1,153 @@
+#include "conversion/create_csv.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+
+#include "conversion/csv_field_text.h"
+#include "conversion/output_file.h"
+#include "conversion/text_encoder.h"
+#include "conversion/value_text.h"
+#include "dbf/code_page_ids.h"
+#include "dbf/table_reader.h"
+#include "util/utf8_path.h"
+
+namespace corvane::conversion {
+
+namespace {
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A table whose database container is missing is recognised by the failure's number and words.
+bool isMissingContainer(const dbf::TableError& error) {
+    const std::string_view description = error.what();
+    return std::llabs(error.number()) == 2147467259LL && description.find("Cannot open file") != std::string_view::npos &&
+           description.find(".dbc") != std::string_view::npos;
+}
+
+int outputCodePage(settings::OutputEncoding encoding, int ansiCodePage) {
+    return encoding == settings::OutputEncoding::Ansi ? ansiCodePage : dbf::kUtf8CodePage;
+}
+
+// "Processing: orders.dbf (12)", built in place so a record costs no allocation.
+class ProgressText {
+public:
+    explicit ProgressText(std::string_view displayName) {
+        text_.reserve(displayName.size() + 32);
+        text_.append("Processing: ").append(displayName).append(" (");
+        prefix_ = text_.size();
+    }
+    std::string_view forRecord(std::int32_t number) {
+        text_.resize(prefix_);
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        text_.append(digits, end).push_back(')');
+        return text_;
+    }
+
+private:
+    std::string text_;
+    std::size_t prefix_ = 0;
+};
+
+}  // namespace
+
+std::string OutputPathFor(std::string_view sourcePath, const settings::ConversionOptions& options, char separator) {
+    const std::string baseName = RemoveExtension(GetFileName(sourcePath, separator));
+    std::string folder;
+    switch (options.saveLocation) {
+    case settings::SaveLocation::ToFolder: folder = options.outputFolder; break;
+    case settings::SaveLocation::BesideSource: folder = GetFolderPath(sourcePath, separator); break;
+    case settings::SaveLocation::None: return {};
+    }
+    return CleanPath(folder + separator + baseName + ".csv", separator);
+}
+
+ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
+                                  bool encloseInQuotes, ConversionEnvironment& environment) {
+    ConversionResult result;
+    const settings::ConversionOptions options = environment.conversionOptions();
+    const TextSettings& text = environment.textSettings();
+    result.outputPath = OutputPathFor(sourcePath, options);
+
+    std::unique_ptr<dbf::TableReader> table;
+    try {
+        dbf::ReadOptions readOptions;
+        readOptions.ansiCodePage = text.ansiCodePage;
+        readOptions.codePageOverride = text.sourceCodePageOverride;
+        table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), readOptions);
+        result.codePage = dbf::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
+    } catch (const dbf::TableError& e) {
+        result.reason = e.what();
+        if (isMissingContainer(e)) {
+            environment.showMessage(kContainerMissingMessage);
+            result.status = ConversionStatus::ContainerMissing;
+        }
+        return result;
+    } catch (const std::exception& e) {
+        result.reason = GetFileName(sourcePath) + ": " + e.what();
+        return result;
+    }
+
+    try {
+        OutputFile out(result.outputPath);
+        auto encoder = TextEncoder::create(outputCodePage(options.encoding, text.ansiCodePage));
+        const CsvFieldText fieldText(std::string(delimiter), encloseInQuotes);
+        std::string& bytes = out.buffer();
+        std::string line;
+        std::string valueText;
+        if (options.encoding == settings::OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
+
+        const auto& fields = table->fields();
+        auto endLine = [&] {
+            encoder->encode(line, bytes);
+            bytes.append("\r\n");
+            line.clear();
+            out.flushIfFull();
+        };
+        for (std::size_t j = 0; j < fields.size(); ++j) {
+            if (j) line.append(delimiter);
+            fieldText.append(fields[j].name, line);
+        }
+        endLine();
+
+        ProgressText progress(displayName);
+        std::int32_t recordNumber = 1;
+        while (table->next()) {
+            environment.setProgressText(progress.forRecord(recordNumber));
+            environment.pumpEvents();
+            for (std::size_t j = 0; j < fields.size(); ++j) {
+                if (j) line.append(delimiter);
+                valueText.clear();
+                appendValueText(table->value(j), text.locale, valueText);
+                fieldText.append(valueText, line);
+            }
+            endLine();
+            ++result.records;
+            ++recordNumber;
+        }
+        out.commit();
+        result.status = ConversionStatus::Converted;
+    } catch (const ConversionCancelled& e) {
+        result.status = ConversionStatus::Cancelled;
+        result.reason = e.what();
+        result.records = 0;
+    } catch (const dbf::TableError& e) {
+        result.reason = e.what();
+        result.records = 0;
+    } catch (const std::exception& e) {
+        result.reason = GetFileName(sourcePath) + ": " + e.what();
+        result.records = 0;
+    }
+    result.warnings = table->warnings();
+    if (result.status == ConversionStatus::Converted) {
+        try {
+            environment.pumpEvents();
+        } catch (const ConversionCancelled&) {
+            // The file is complete; the run that called us notices the cancellation on its own.
+        }
+    }
+    return result;
+}
+
+}  // namespace corvane::conversion

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/conversion_environment.h"
+#include "conversion/path_text.h"
+
+namespace corvane::conversion {
+
+inline constexpr std::string_view kContainerMissingMessage =
+    "Your DBF file is a part of a DBC database. Please include the DBC file in the same folder.";
+
+enum class ConversionStatus { Converted, Failed, ContainerMissing, Cancelled };
+
+// What became of one table, for the run's summary.
+struct ConversionResult {
+    ConversionStatus status = ConversionStatus::Failed;
+    std::string outputPath;
+    std::uint64_t records = 0;      // record lines written
+    std::string reason;             // why it failed
+    std::vector<std::string> warnings;
+    std::string codePage;           // the code page the table was read in, and where it came from
+};
+
+// The output path of a source: the chosen folder (or the source's own folder), a separator, the
+// source's base name and ".csv", tidied by CleanPath. Empty when no save location is chosen.
+std::string OutputPathFor(std::string_view sourcePath, const settings::ConversionOptions& options,
+                          char separator = kNativeSeparator);
+
+// Converts one table into its CSV file: a header line of field names, then one line per record,
+// CR LF after every line. Save location, output folder and encoding are read from the environment
+// at the moment of the call. Never throws; the result tells what happened.
+ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
+                                  bool encloseInQuotes, ConversionEnvironment& environment);
+
+}  // namespace corvane::conversion

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace corvane::conversion {
+
+// The rule every field name and value goes through on its way into a line: line breaks (CR, LF)
+// are dropped; with quoting the text is enclosed in double quotes and a quote inside is doubled so
+// the file reads back; without quoting every occurrence of the delimiter becomes one blank.
+class CsvFieldText {
+public:
+    CsvFieldText(std::string delimiter, bool encloseInQuotes);
+
+    // Appends the field's text to `line`.
+    void append(std::string_view text, std::string& line) const;
+
+    const std::string& delimiter() const { return delimiter_; }
+
+private:
+    std::string delimiter_;
+    bool quote_;
+    std::array<bool, 256> special_{};
+    mutable std::string stripped_;  // the text without line breaks, for delimiters they could split  // bytes that need a look: CR, LF, and " or the delimiter's first byte
+};
+
+}  // namespace corvane::conversion

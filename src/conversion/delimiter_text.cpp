@@ -1,0 +1,18 @@
+#include "conversion/delimiter_text.h"
+
+namespace corvane::conversion {
+
+std::string DelimiterText(settings::DelimiterChoice choice, const std::string& otherDelimiter) {
+    using settings::DelimiterChoice;
+    switch (choice) {
+    case DelimiterChoice::Comma: return ",";
+    case DelimiterChoice::CommaSpace: return ", ";
+    case DelimiterChoice::Semicolon: return ";";
+    case DelimiterChoice::Tab: return "\t";
+    case DelimiterChoice::OtherText: return otherDelimiter;
+    case DelimiterChoice::None: break;
+    }
+    return {};
+}
+
+}  // namespace corvane::conversion

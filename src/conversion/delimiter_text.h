@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "settings/conversion_options.h"
+
+namespace corvane::conversion {
+
+// The text written between two fields for a delimiter choice: "," ", " ";" tab, the user's own
+// text unchanged (any length, possibly empty), or nothing when no choice is made.
+std::string DelimiterText(settings::DelimiterChoice choice, const std::string& otherDelimiter);
+
+}  // namespace corvane::conversion

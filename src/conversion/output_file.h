@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "util/c_file.h"
+
+namespace corvane::conversion {
+
+// A CSV file being written. Bytes go to a temporary file in the target's folder through a large
+// buffer; commit() moves it over the target only when everything was written, so a failed or
+// cancelled conversion leaves no partial file and the previous output stays as it was.
+class OutputFile {
+public:
+    // Throws std::runtime_error with a readable reason when the temporary file cannot be created.
+    explicit OutputFile(std::string targetPath);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The buffer to append to; flushed by write() when large.
+    std::string& buffer() { return buffer_; }
+    // Writes the buffer out when it has grown past the flush size. Throws on a write failure.
+    void flushIfFull() {
+        if (buffer_.size() >= kFlushBytes) flush();
+    }
+    // Writes everything, closes, and moves the file over the target (replacing a read-only one).
+    // Throws std::runtime_error with a readable reason.
+    void commit();
+    // Removes the temporary file; called by the destructor when commit() did not happen.
+    void discard() noexcept;
+
+    const std::string& temporaryPath() const { return tempPath_; }
+
+private:
+    static constexpr std::size_t kFlushBytes = 1 << 20;
+    void flush();
+
+    std::string targetPath_;
+    std::string tempPath_;
+    util::CFile file_;
+    std::string buffer_;
+    bool done_ = false;
+};
+
+}  // namespace corvane::conversion
