@@ -47,6 +47,37 @@ public:
     std::string memoBytes() const;
     // Writes the table and, when it has memo fields, the memo file beside it (same stem).
     void write(const std::filesystem::path& tablePath) const;
+
+private:
+    struct FieldSpec {
+        std::string name;
+        char type;
+        int length;
+        int decimals;
+        std::uint8_t flags;
+    };
+
+    bool isVisualFoxPro() const;
+    bool isDbase7() const;
+    bool hasMemoFields() const;
+    MemoStyle effectiveMemoStyle() const;
+    int effectiveBlockSize() const;
+    std::size_t memoHeaderBlocks() const;
+    bool padsWithBlanks(char type) const;
+
+    std::uint8_t version_;
+    std::uint8_t languageDriver_ = 0;
+    std::vector<FieldSpec> fields_;
+    std::string backlink_;
+    std::string driverName_;
+    std::optional<MemoStyle> memoStyle_;
+    int blockSize_ = 0;
+    std::string memoExtension_;
+    std::vector<std::string> records_;  // each with its deleted flag first
+    std::string memoBlocks_;            // everything after the memo header, whole blocks
+    std::optional<std::uint32_t> recordCount_;
+    bool endMarker_ = true;
+    std::size_t truncateBy_ = 0;
 };
 
 // Stored forms of binary cells.
