@@ -119,7 +119,7 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
     if (h.headerLength > fileSize || h.headerLength > available || h.headerLength < descriptorStart + 1)
         fail(tableName, "the header does not fit the file (header length " + std::to_string(h.headerLength) +
                             ", file size " + std::to_string(fileSize) + ")");
-    if (h.recordLength < 2) fail(tableName, "the header gives an impossible record length");
+    if (h.recordLength < 1) fail(tableName, "the header gives an impossible record length");
 
     // Descriptors run to the 0x0D terminator; a missing terminator ends them at the header's end.
     std::size_t pos = descriptorStart;

@@ -363,8 +363,10 @@ void DbfTableReader::openMemo() {
     const std::string tableExt = lowerAscii(util::pathToUtf8(path_.extension()));
     const bool fox = header_.family == TableFamily::VisualFoxPro || header_.family == TableFamily::FoxPro;
     std::string expected;
-    if (fox && tableExt.size() == 4 && tableExt != ".dbf") {
-        expected = tableExt.substr(0, 3) + "t";  // FoxPro's own tables: .dbc -> .dct, .scx -> .sct
+    if (fox && tableExt == ".dbc") {
+        expected = ".dct";
+    } else if (fox && tableExt.size() == 4 && tableExt.back() == 'x') {
+        expected = tableExt.substr(0, 3) + "t";  // FoxPro's forms, classes, reports: .scx -> .sct
     } else {
         expected = fox ? ".fpt" : ".dbt";
     }
@@ -406,7 +408,11 @@ void DbfTableReader::applyContainerNames() {
             return;
         }
         for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (lowerAscii((*names)[i].substr(0, 10)) != lowerAscii(fields_[i].name)) {
+            // The table keeps the first ten characters of a long name, with digits at the end
+            // where two names would otherwise clash (contact_type_id, contact_type -> CONTACT_TY, CONTACT_T2).
+            std::string shortName = lowerAscii(fields_[i].name);
+            while (!shortName.empty() && shortName.back() >= '0' && shortName.back() <= '9') shortName.pop_back();
+            if (lowerAscii((*names)[i]).compare(0, shortName.size(), shortName) != 0) {
                 notes_.push_back("the database container's field names do not match the table's; short field names kept");
                 return;
             }

@@ -1,0 +1,82 @@
+#include "cli/batch_run.h"
+
+#include <map>
+#include <thread>
+
+#include "conversion/path_text.h"
+
+namespace corvane::cli {
+
+namespace {
+
+// The command line has no window: options are fixed, progress is counted, messages go to the result.
+class CliEnvironment final : public conversion::ConversionEnvironment {
+public:
+    CliEnvironment(const BatchSettings& settings, BatchProgress& progress, const std::function<bool()>& cancelled)
+        : settings_(settings), progress_(progress), cancelled_(cancelled) {}
+
+    settings::ConversionOptions conversionOptions() override { return settings_.options; }
+    const conversion::TextSettings& textSettings() override { return settings_.text; }
+    void setProgressText(std::string_view) override {
+        // Counted in batches so parallel tables do not fight over one counter.
+        if (++pendingRecords_ == 4096) flushRecords();
+    }
+    void pumpEvents() override {
+        if (cancelled_ && cancelled_()) throw conversion::ConversionCancelled();
+    }
+    void showMessage(std::string_view) override {}  // the result's reason says the same
+
+    void flushRecords() {
+        progress_.records.fetch_add(pendingRecords_, std::memory_order_relaxed);
+        pendingRecords_ = 0;
+    }
+
+private:
+    const BatchSettings& settings_;
+    BatchProgress& progress_;
+    const std::function<bool()>& cancelled_;
+    std::uint64_t pendingRecords_ = 0;
+};
+
+}  // namespace
+
+std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string>& tables, const BatchSettings& settings,
+                                                   BatchProgress& progress, const std::function<bool()>& cancelled) {
+    // Group by output path, groups in order of first appearance.
+    std::vector<std::vector<std::size_t>> groups;
+    std::map<std::string, std::size_t> groupOfPath;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const std::string out = conversion::OutputPathFor(tables[i], settings.options);
+        auto [it, added] = groupOfPath.emplace(out, groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].push_back(i);
+    }
+
+    std::vector<conversion::ConversionResult> results(tables.size());
+    std::atomic<std::size_t> nextGroup{0};
+    auto worker = [&] {
+        CliEnvironment environment(settings, progress, cancelled);
+        for (std::size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
+            for (std::size_t i : groups[g]) {
+                if (cancelled && cancelled()) {
+                    results[i].status = conversion::ConversionStatus::Cancelled;
+                    results[i].reason = "the conversion was cancelled";
+                    continue;
+                }
+                const std::string name = conversion::GetFileName(tables[i]);
+                results[i] = conversion::CreateCSVFromDBF(tables[i], settings.delimiter, name,
+                                                          settings.options.encloseInQuotes, environment);
+                environment.flushRecords();
+                progress.tablesDone.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    };
+    const unsigned threads = std::max(1u, std::min<unsigned>(settings.jobs, static_cast<unsigned>(groups.size())));
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
+    worker();
+    for (auto& t : pool) t.join();
+    return results;
+}
+
+}  // namespace corvane::cli

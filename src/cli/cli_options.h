@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "settings/conversion_options.h"
+
+namespace corvane::cli {
+
+struct CliOptions {
+    std::vector<std::string> inputs;   // files and folders, in argument order
+    settings::ConversionOptions conversion;
+    std::string delimiter = ",";
+    std::string extension = "dbf";
+    bool recursive = false;
+    std::string sourceEncoding;        // empty: each table's own code page
+    std::string localeName;            // empty: the system's
+    unsigned jobs = 1;
+    bool quiet = false;
+};
+
+// The outcome of reading the command line: run with `options`, or stop with `exitCode` after
+// `output` (help or version text on stdout, a usage error on stderr).
+struct ParseOutcome {
+    bool run = false;
+    CliOptions options;
+    int exitCode = 0;
+    std::string output;
+    bool toStderr = false;
+};
+
+ParseOutcome parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace corvane::cli
