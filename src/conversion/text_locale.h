@@ -11,7 +11,8 @@ namespace corvane::conversion {
 class TextLocale {
 public:
     // Patterns use d dd M MM yyyy for dates and H HH h hh m mm s ss AP for times; any other
-    // character is copied. "yy" is widened to "yyyy".
+    // character is copied. "yy" is widened to "yyyy". "tt" is the same as "AP", "ap" gives the
+    // am/pm text in lower case, and text in single quotes is copied ('' is one quote).
     TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
                std::string amText = "AM", std::string pmText = "PM");
 
@@ -37,6 +38,8 @@ private:
     std::vector<Token> time_;
     std::string am_;
     std::string pm_;
+    std::string amLower_;
+    std::string pmLower_;
 };
 
 }  // namespace corvane::conversion

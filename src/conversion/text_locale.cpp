@@ -1,0 +1,292 @@
+#include "conversion/text_locale.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <utility>
+
+namespace corvane::conversion {
+
+namespace {
+
+using Token = TextLocale::Token;
+
+// Marks an AmPm token that came from "ap": the lower-case variant of the am/pm text.
+constexpr std::string_view kLowerAmPm = "a";
+
+void addLiteral(std::vector<Token>& tokens, std::string_view text) {
+    if (text.empty()) return;
+    if (!tokens.empty() && tokens.back().kind == Token::Literal) {
+        tokens.back().literal.append(text);
+    } else {
+        tokens.push_back(Token{Token::Literal, std::string(text)});
+    }
+}
+
+std::size_t runLength(std::string_view pattern, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < pattern.size() && pattern[end] == pattern[pos]) ++end;
+    return end - pos;
+}
+
+// Patterns follow the Qt / Windows letters. A run of one letter is unpadded, a longer run is two
+// digits; every run of y is a four-digit year, since two-digit years lose the century of old tables.
+std::vector<Token> tokenize(std::string_view pattern) {
+    std::vector<Token> tokens;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            // Quoted text is copied; a doubled quote stands for one quote, inside or outside.
+            if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+                addLiteral(tokens, "'");
+                i += 2;
+                continue;
+            }
+            std::string text;
+            ++i;
+            while (i < pattern.size()) {
+                if (pattern[i] == '\'') {
+                    if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+                        text += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += pattern[i++];
+            }
+            addLiteral(tokens, text);
+            continue;
+        }
+        if ((c == 'A' && i + 1 < pattern.size() && pattern[i + 1] == 'P') ||
+            (c == 't' && i + 1 < pattern.size() && pattern[i + 1] == 't')) {
+            tokens.push_back(Token{Token::AmPm, {}});
+            i += 2;
+            continue;
+        }
+        if (c == 'a' && i + 1 < pattern.size() && pattern[i + 1] == 'p') {
+            tokens.push_back(Token{Token::AmPm, std::string(kLowerAmPm)});
+            i += 2;
+            continue;
+        }
+        const std::size_t run = runLength(pattern, i);
+        const bool two = run >= 2;
+        Token::Kind kind = Token::Literal;
+        switch (c) {
+            case 'd': kind = two ? Token::Day2 : Token::Day; break;
+            case 'M': kind = two ? Token::Month2 : Token::Month; break;
+            case 'y': kind = Token::Year4; break;
+            case 'H': kind = two ? Token::Hour24_2 : Token::Hour24; break;
+            case 'h': kind = two ? Token::Hour12_2 : Token::Hour12; break;
+            case 'm': kind = two ? Token::Minute2 : Token::Minute; break;
+            case 's': kind = two ? Token::Second2 : Token::Second; break;
+            default: break;
+        }
+        if (kind == Token::Literal) {
+            addLiteral(tokens, pattern.substr(i, 1));
+            ++i;
+        } else {
+            tokens.push_back(Token{kind, {}});
+            i += run;
+        }
+    }
+    return tokens;
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+void appendNumber(int value, std::string& out) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void appendTwoDigits(int value, std::string& out) {
+    if (value >= 0 && value < 100) {
+        const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+        out.append(digits, 2);
+    } else {
+        appendNumber(value, out);
+    }
+}
+
+void appendYear(int year, std::string& out) {
+    if (year >= 0 && year < 1000) out.append(year < 10 ? 3 : year < 100 ? 2 : 1, '0');
+    appendNumber(year, out);
+}
+
+struct LocaleEntry {
+    std::string_view name;  // language_TERRITORY; the first entry of a language is its main locale
+    std::string_view decimal;
+    std::string_view date;
+    std::string_view time;
+    std::string_view am = "AM";
+    std::string_view pm = "PM";
+};
+
+// Short date and long time as the Windows regional settings give them (CLDR where Windows had
+// nothing clearer), decimal separators from CLDR.
+constexpr std::array kLocales{
+    LocaleEntry{"en_US", ".", "M/d/yyyy", "h:mm:ss AP"},
+    LocaleEntry{"en_GB", ".", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"en_AU", ".", "d/MM/yyyy", "h:mm:ss AP"},
+    LocaleEntry{"en_CA", ".", "yyyy-MM-dd", "h:mm:ss AP", "a.m.", "p.m."},
+    LocaleEntry{"en_NZ", ".", "d/MM/yyyy", "h:mm:ss AP", "a.m.", "p.m."},
+    LocaleEntry{"en_IE", ".", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"en_IN", ".", "dd-MM-yyyy", "HH:mm:ss"},
+    LocaleEntry{"en_ZA", ",", "yyyy/MM/dd", "HH:mm:ss"},
+    LocaleEntry{"de_DE", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"de_AT", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"de_CH", ".", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"de_LU", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"fr_FR", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"fr_BE", ",", "d/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"fr_CA", ",", "yyyy-MM-dd", "HH:mm:ss"},
+    LocaleEntry{"fr_CH", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"es_ES", ",", "dd/MM/yyyy", "H:mm:ss"},
+    LocaleEntry{"es_MX", ".", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"es_AR", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"it_IT", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"it_CH", ".", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"nl_NL", ",", "d-M-yyyy", "HH:mm:ss"},
+    LocaleEntry{"nl_BE", ",", "d/MM/yyyy", "H:mm:ss"},
+    LocaleEntry{"pt_BR", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"pt_PT", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"ca_ES", ",", "dd/MM/yyyy", "H:mm:ss"},
+    LocaleEntry{"cs_CZ", ",", "dd.MM.yyyy", "H:mm:ss"},
+    LocaleEntry{"sk_SK", ",", "d. M. yyyy", "H:mm:ss"},
+    LocaleEntry{"pl_PL", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"ru_RU", ",", "dd.MM.yyyy", "H:mm:ss"},
+    LocaleEntry{"uk_UA", ",", "dd.MM.yyyy", "H:mm:ss"},
+    LocaleEntry{"be_BY", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"bg_BG", ",", "d.M.yyyy 'г.'", "H:mm:ss 'ч.'"},
+    LocaleEntry{"sr_RS", ",", "d.M.yyyy.", "H:mm:ss"},
+    LocaleEntry{"hr_HR", ",", "d.M.yyyy.", "H:mm:ss"},
+    LocaleEntry{"sl_SI", ",", "d. MM. yyyy", "H:mm:ss"},
+    LocaleEntry{"hu_HU", ",", "yyyy. MM. dd.", "H:mm:ss"},
+    LocaleEntry{"ro_RO", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"el_GR", ",", "d/M/yyyy", "h:mm:ss AP", "π.μ.", "μ.μ."},
+    LocaleEntry{"tr_TR", ",", "d.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"sv_SE", ",", "yyyy-MM-dd", "HH:mm:ss"},
+    LocaleEntry{"sv_FI", ",", "yyyy-MM-dd", "HH:mm:ss"},
+    LocaleEntry{"nb_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"nn_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"no_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"da_DK", ",", "dd-MM-yyyy", "HH:mm:ss"},
+    LocaleEntry{"fi_FI", ",", "d.M.yyyy", "H.mm.ss"},
+    LocaleEntry{"is_IS", ",", "d.M.yyyy", "HH:mm:ss"},
+    LocaleEntry{"et_EE", ",", "d.MM.yyyy", "H:mm:ss"},
+    LocaleEntry{"lv_LV", ",", "dd.MM.yyyy", "HH:mm:ss"},
+    LocaleEntry{"lt_LT", ",", "yyyy-MM-dd", "HH:mm:ss"},
+    LocaleEntry{"he_IL", ".", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"id_ID", ",", "dd/MM/yyyy", "HH.mm.ss"},
+    LocaleEntry{"vi_VN", ",", "dd/MM/yyyy", "HH:mm:ss"},
+    LocaleEntry{"ja_JP", ".", "yyyy/MM/dd", "H:mm:ss"},
+    LocaleEntry{"zh_CN", ".", "yyyy/M/d", "H:mm:ss"},
+    LocaleEntry{"zh_TW", ".", "yyyy/M/d", "tt hh:mm:ss", "上午", "下午"},
+    LocaleEntry{"ko_KR", ".", "yyyy-MM-dd", "tt h:mm:ss", "오전", "오후"},
+};
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+TextLocale fromEntry(const LocaleEntry& entry) {
+    return TextLocale(std::string(entry.decimal), entry.date, entry.time, std::string(entry.am),
+                      std::string(entry.pm));
+}
+
+}  // namespace
+
+TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
+                       std::string amText, std::string pmText)
+    : decimalSeparator_(std::move(decimalSeparator)),
+      date_(tokenize(datePattern)),
+      time_(tokenize(timePattern)),
+      am_(std::move(amText)),
+      pm_(std::move(pmText)),
+      amLower_(asciiLower(am_)),
+      pmLower_(asciiLower(pm_)) {}
+
+TextLocale TextLocale::fromName(std::string_view localeName) {
+    // "de_DE.UTF-8@euro" -> "de_DE"
+    const std::size_t cut = localeName.find_first_of(".@");
+    const std::string_view name = localeName.substr(0, cut);
+    if (name.empty() || name == "C" || name == "POSIX") {
+        return TextLocale(".", "yyyy-MM-dd", "HH:mm:ss");
+    }
+    const std::size_t split = name.find_first_of("_-");
+    const std::string_view language = name.substr(0, split);
+    const std::string_view territory = split == std::string_view::npos ? std::string_view{} : name.substr(split + 1);
+
+    const LocaleEntry* languageMatch = nullptr;
+    for (const LocaleEntry& entry : kLocales) {
+        const std::string_view entryLanguage = entry.name.substr(0, entry.name.find('_'));
+        if (!equalsIgnoreCase(entryLanguage, language)) continue;
+        if (equalsIgnoreCase(entry.name.substr(entryLanguage.size() + 1), territory)) return fromEntry(entry);
+        if (languageMatch == nullptr) languageMatch = &entry;
+    }
+    return fromEntry(languageMatch != nullptr ? *languageMatch : kLocales.front());
+}
+
+std::string TextLocale::systemLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
+void TextLocale::appendDate(int year, int month, int day, std::string& out) const {
+    for (const Token& token : date_) {
+        switch (token.kind) {
+            case Token::Day: appendNumber(day, out); break;
+            case Token::Day2: appendTwoDigits(day, out); break;
+            case Token::Month: appendNumber(month, out); break;
+            case Token::Month2: appendTwoDigits(month, out); break;
+            case Token::Year4: appendYear(year, out); break;
+            case Token::Literal: out.append(token.literal); break;
+            default: break;  // time letters mean nothing in a date
+        }
+    }
+}
+
+void TextLocale::appendTime(int hour, int minute, int second, std::string& out) const {
+    const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
+    const bool pm = hour >= 12;
+    for (const Token& token : time_) {
+        switch (token.kind) {
+            case Token::Hour24: appendNumber(hour, out); break;
+            case Token::Hour24_2: appendTwoDigits(hour, out); break;
+            case Token::Hour12: appendNumber(hour12, out); break;
+            case Token::Hour12_2: appendTwoDigits(hour12, out); break;
+            case Token::Minute: appendNumber(minute, out); break;
+            case Token::Minute2: appendTwoDigits(minute, out); break;
+            case Token::Second: appendNumber(second, out); break;
+            case Token::Second2: appendTwoDigits(second, out); break;
+            case Token::AmPm:
+                if (token.literal.empty()) {
+                    out.append(pm ? pm_ : am_);
+                } else {
+                    out.append(pm ? pmLower_ : amLower_);
+                }
+                break;
+            case Token::Literal: out.append(token.literal); break;
+            default: break;  // date letters mean nothing in a time
+        }
+    }
+}
+
+}  // namespace corvane::conversion
