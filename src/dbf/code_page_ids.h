@@ -34,4 +34,10 @@ int ansiCodePageForLocale(std::string_view localeName);
 // True when text in this code page can be decoded (and encoded) here.
 bool isSupportedCodePage(int codePage);
 
+// The iconv name of a code page ("CP1251"); nullptr for UTF-8, our own DOS tables and unknown pages.
+const char* iconvCodePageName(int codePage);
+
+// The double-byte Asian pages (932, 936, 949, 950), which go through iconv on every call.
+bool isMultiByteCodePage(int codePage);
+
 }  // namespace corvane::dbf

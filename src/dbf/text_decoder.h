@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,13 +12,19 @@ namespace corvane::dbf {
 class TextDecoder {
 public:
     virtual ~TextDecoder() = default;
-    // Appends the UTF-8 form of `bytes` to `out`. Never fails: a byte with no character in a
-    // single-byte page becomes the control character of the same number (as Windows maps the holes
-    // of its pages, so the byte survives a round trip); undecodable multi-byte input becomes U+FFFD.
+    // Appends the UTF-8 form of `bytes` to `out`. Never fails: a byte 0x80..0x9F with no character
+    // in a single-byte page becomes the control character of the same number (as Windows maps the
+    // holes of its pages, so the byte survives a round trip), a higher one U+FFFD; undecodable
+    // multi-byte and invalid UTF-8 input becomes U+FFFD.
     virtual void decode(std::string_view bytes, std::string& out) = 0;
 
     // Throws std::invalid_argument when the code page is not supported.
     static std::unique_ptr<TextDecoder> create(int codePage);
 };
+
+// The character of every byte of a single-byte code page, holes already filled as decode() fills
+// them (U+0080..U+009F, else U+FFFD). Built once per page and shared by all threads; nullptr for
+// UTF-8, the multi-byte pages and unsupported ones. TextEncoder builds its reverse table from this.
+const std::array<char32_t, 256>* singleByteCharacters(int codePage);
 
 }  // namespace corvane::dbf
