@@ -37,7 +37,10 @@ std::string CleanPath(std::string_view path, char separator) {
     if (path.empty() || path.front() != separator) return collapsePairs(path, separator);
     std::size_t start = 1;
     while (start < path.size() && path[start] == separator) ++start;
-    return std::string(2, separator) + collapsePairs(path.substr(start), separator);
+    // With "\" a leading separator starts a network path (\\server\share); with "/" it is the root
+    // of the file system, which takes one.
+    const std::size_t prefix = separator == '/' ? 1 : 2;
+    return std::string(prefix, separator) + collapsePairs(path.substr(start), separator);
 }
 
 }  // namespace corvane::conversion

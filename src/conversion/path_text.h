@@ -19,8 +19,9 @@ std::string GetFileName(std::string_view path, char separator = kNativeSeparator
 std::string GetFolderPath(std::string_view path, char separator = kNativeSeparator);
 // The text before the last dot when that dot is not the first character; otherwise unchanged.
 std::string RemoveExtension(std::string_view fileName);
-// Collapses doubled separators ("a//b" -> "a/b", a run of L becomes ceil(L/2)); a path that starts
-// with a separator gets exactly two in front (a network path keeps its prefix).
+// Collapses doubled separators ("a\\b" -> "a\b", a run of L becomes ceil(L/2)). A path that starts
+// with "\" gets exactly two in front (a network path keeps its prefix); one that starts with "/"
+// gets exactly one (the root: POSIX has no network paths, and "//home/x" is no path a user expects).
 std::string CleanPath(std::string_view path, char separator = kNativeSeparator);
 
 }  // namespace corvane::conversion

@@ -1,0 +1,178 @@
+// Runs the real corvane-convert program and checks its files, messages and exit status.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "support/table_builder.h"
+
+namespace corvane::testing {
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+RunResult run(const std::vector<std::string>& args, const TempDir& dir) {
+    std::string command = quoted(CORVANE_CONVERT_EXE);
+    for (const auto& a : args) command += " " + quoted(a);
+    const auto errFile = dir / "stderr.txt";
+    command += " 2>" + quoted(errFile.string());
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readFile(errFile);
+    std::filesystem::remove(errFile);
+    return r;
+}
+
+void writeTable(const std::filesystem::path& path, const std::string& value) {
+    TableBuilder t(0x03);
+    t.field("NAME", 'C', 8).field("QTY", 'N', 5, 1);
+    t.record({value, "  2.5"});
+    t.write(path);
+}
+
+class CorvaneConvert : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string p(std::string_view name) const { return (dir / name).string(); }
+};
+
+TEST_F(CorvaneConvert, ConvertsFilesIntoTheOutputFolder) {
+    std::filesystem::create_directories(dir / "out");
+    writeTable(dir / "a.dbf", "alpha");
+    writeTable(dir / "b.dbf", "beta");
+    const auto r = run({p("a.dbf"), p("b.dbf"), "--out", p("out"), "--locale", "C"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "out/a.csv"), "\"NAME\",\"QTY\"\r\n\"alpha   \",\"2.5\"\r\n");
+    EXPECT_EQ(readFile(dir / "out/b.csv"), "\"NAME\",\"QTY\"\r\n\"beta    \",\"2.5\"\r\n");
+    EXPECT_NE(r.out.find("Converted 2 of 2 tables (2 records)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CorvaneConvert, DelimiterQuotingLocaleAndEncodingOptions) {
+    writeTable(dir / "t.dbf", "x;y");
+    struct Case {
+        std::vector<std::string> options;
+        std::string expected;
+    } cases[] = {
+        {{"--delimiter", "semicolon", "--no-quote", "--locale", "de_DE"}, "NAME;QTY\r\nx y     ;2,5\r\n"},
+        {{"-d", "tab", "--no-quote"}, "NAME\tQTY\r\nx;y     \t2.5\r\n"},
+        {{"-d", " | "}, "\"NAME\" | \"QTY\"\r\n\"x;y     \" | \"2.5\"\r\n"},
+        {{"--encoding", "utf-8-bom"}, "\xEF\xBB\xBF\"NAME\",\"QTY\"\r\n\"x;y     \",\"2.5\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{p("t.dbf")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = run(args, dir);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(readFile(dir / "t.csv"), c.expected) << c.options[1];
+    }
+}
+
+TEST_F(CorvaneConvert, SourceEncodingOverridesTheTable) {
+    TableBuilder t(0x03);
+    t.languageDriver(0x03);  // claims cp1252, holds cp866
+    t.field("NAME", 'C', 3);
+    t.record({"\x8F\xE0\xA8"});  // "При" in cp866
+    t.write(dir / "dos.dbf");
+    const auto r = run({p("dos.dbf"), "--source-encoding", "cp866", "--encoding", "utf-8"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "dos.csv"), "\"NAME\"\r\n\"При\"\r\n");
+}
+
+TEST_F(CorvaneConvert, FoldersWithExtensionAndRecursion) {
+    std::filesystem::create_directories(dir / "in/sub");
+    writeTable(dir / "in/one.dbf", "1");
+    writeTable(dir / "in/TWO.DBF", "2");
+    writeTable(dir / "in/sub/three.dbf", "3");
+    writeTable(dir / "in/sub/four.tab", "4");
+
+    auto r = run({p("in")}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "in/one.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "in/TWO.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "in/sub/three.csv"));
+
+    r = run({p("in"), "--recursive", "--ext", ".tab"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "in/sub/four.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "in/sub/three.csv"));
+}
+
+TEST_F(CorvaneConvert, AFailedTableGetsOneLineAndTheOthersStillConvert) {
+    writeTable(dir / "good.dbf", "ok");
+    TableBuilder memo(0x30);
+    memo.field("NOTE", 'M', 4);
+    memo.record({memo.memo("text")});
+    memo.write(dir / "orders.dbf");
+    std::filesystem::remove(dir / "orders.fpt");
+    {
+        std::ofstream junk(dir / "junk.dbf");
+        junk << "this is not a table";
+    }
+    const auto r = run({p("orders.dbf"), p("good.dbf"), p("junk.dbf"), p("missing.dbf")}, dir);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "good.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "orders.csv"));
+    EXPECT_NE(r.err.find("error: " + p("orders.dbf") + ": memo file orders.fpt is missing\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: " + p("junk.dbf") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("error: " + p("missing.dbf") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Converted 1 of 4 tables"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 failed"), std::string::npos) << r.out;
+}
+
+TEST_F(CorvaneConvert, UsageErrorsExitWithTwo) {
+    writeTable(dir / "t.dbf", "x");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {p("t.dbf"), "--bogus"},
+        {p("t.dbf"), "--encoding", "latin9"},
+        {p("t.dbf"), "--source-encoding", "nonsense"},
+        {p("t.dbf"), "--out", p("no-such-folder")},
+        {p("t.dbf"), "--jobs", "0"},
+    };
+    for (const auto& args : cases) {
+        const auto r = run(args, dir);
+        EXPECT_EQ(r.exitCode, 2) << (args.size() > 1 ? args[1] : "no arguments");
+        EXPECT_NE(r.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.csv"));
+}
+
+TEST_F(CorvaneConvert, ParallelJobsKeepTheLaterOfTwoTablesWithOneOutput) {
+    std::filesystem::create_directories(dir / "x");
+    std::filesystem::create_directories(dir / "y");
+    std::filesystem::create_directories(dir / "out");
+    std::vector<std::string> args{"--jobs", "2", "--out", p("out")};
+    for (int i = 0; i < 6; ++i) {
+        writeTable(dir / ("x/t" + std::to_string(i) + ".dbf"), "x" + std::to_string(i));
+        writeTable(dir / ("y/t" + std::to_string(i) + ".dbf"), "y" + std::to_string(i));
+    }
+    for (int i = 0; i < 6; ++i) args.push_back(p("x/t" + std::to_string(i) + ".dbf"));
+    for (int i = 0; i < 6; ++i) args.push_back(p("y/t" + std::to_string(i) + ".dbf"));
+    const auto r = run(args, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (int i = 0; i < 6; ++i) {
+        const std::string value = "y" + std::to_string(i);
+        EXPECT_EQ(readFile(dir / ("out/t" + std::to_string(i) + ".csv")),
+                  "\"NAME\",\"QTY\"\r\n\"" + value + std::string(8 - value.size(), ' ') + "\",\"2.5\"\r\n");
+    }
+    EXPECT_NE(r.err.find("2 tables were written to " + p("out/t0.csv")), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace corvane::testing

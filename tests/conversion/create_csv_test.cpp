@@ -1,0 +1,273 @@
+#include "conversion/create_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "conversion/fake_environment.h"
+#include "support/table_builder.h"
+#include "util/utf8_path.h"
+
+namespace corvane::conversion {
+namespace {
+
+using settings::OutputEncoding;
+using settings::SaveLocation;
+using testing::FakeEnvironment;
+using testing::MemoStyle;
+using testing::TableBuilder;
+using testing::TempDir;
+
+class CreateCsv : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeEnvironment env;
+
+    void SetUp() override {
+        env.options.saveLocation = SaveLocation::BesideSource;
+    }
+    std::string path(std::string_view name) const { return util::pathToUtf8(dir / name); }
+    ConversionResult convert(const std::string& source, std::string_view delimiter = ",", bool quotes = true) {
+        return CreateCSVFromDBF(source, delimiter, GetFileName(source), quotes, env);
+    }
+    std::string csv(std::string_view name) const { return testing::readFile(dir / name); }
+    bool exists(std::string_view name) const { return std::filesystem::exists(dir / name); }
+    std::size_t filesInDir() const {
+        return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+    }
+};
+
+// A small dBASE III table: every common type, a deleted record, trailing blanks.
+std::string writeOrders(const std::string& path) {
+    TableBuilder t(0x03);
+    t.field("NAME", 'C', 6).field("AMOUNT", 'N', 7, 2).field("DAY", 'D', 8).field("PAID", 'L', 1);
+    t.record({"abc", "  12.50", "20240105", "T"});
+    t.record({"gone", "   1.00", "20240106", "F"}, true);
+    t.record({"x,y", "  -3.25", "        ", "?"});
+    t.write(path);
+    return path;
+}
+
+TEST_F(CreateCsv, WritesHeaderAndRecordsWithQuotesAndCrLf) {
+    const auto result = convert(writeOrders(path("orders.dbf")));
+    EXPECT_EQ(result.status, ConversionStatus::Converted);
+    EXPECT_EQ(result.records, 2u);
+    EXPECT_EQ(result.outputPath, path("orders.csv"));
+    EXPECT_EQ(csv("orders.csv"),
+              "\"NAME\",\"AMOUNT\",\"DAY\",\"PAID\"\r\n"
+              "\"abc   \",\"12.50\",\"1/5/2024\",\"True\"\r\n"
+              "\"x,y   \",\"-3.25\",\"\",\"\"\r\n");
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST_F(CreateCsv, DelimiterRulesWithoutQuotes) {
+    writeOrders(path("orders.dbf"));
+    struct Case {
+        const char* delimiter;
+        const char* expected;
+    } cases[] = {
+        {",", "NAME,AMOUNT,DAY,PAID\r\nabc   ,12.50,1/5/2024,True\r\nx y   ,-3.25,,\r\n"},
+        {", ", "NAME, AMOUNT, DAY, PAID\r\nabc   , 12.50, 1/5/2024, True\r\nx,y   , -3.25, , \r\n"},
+        {";", "NAME;AMOUNT;DAY;PAID\r\nabc   ;12.50;1/5/2024;True\r\nx,y   ;-3.25;;\r\n"},
+        {"", "NAMEAMOUNTDAYPAID\r\nabc   12.501/5/2024True\r\nx,y   -3.25\r\n"},
+        {"/", "NAME/AMOUNT/DAY/PAID\r\nabc   /12.50/1 5 2024/True\r\nx,y   /-3.25//\r\n"},
+    };
+    for (const auto& c : cases) {
+        convert(path("orders.dbf"), c.delimiter, false);
+        EXPECT_EQ(csv("orders.csv"), c.expected) << "delimiter [" << c.delimiter << "]";
+    }
+}
+
+TEST_F(CreateCsv, TableWithoutRecordsGivesTheHeaderLineAlone) {
+    TableBuilder t(0x03);
+    t.field("A", 'C', 3).field("B", 'N', 4);
+    t.write(dir / "empty.dbf");
+    const auto result = convert(path("empty.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::Converted);
+    EXPECT_EQ(result.records, 0u);
+    EXPECT_EQ(csv("empty.csv"), "\"A\",\"B\"\r\n");
+}
+
+TEST_F(CreateCsv, QuotesInsideAFieldAreDoubledAndLineBreaksDropped) {
+    TableBuilder t(0x83);
+    t.field("TEXT", 'C', 5).field("NOTE", 'M', 10);
+    const std::string memo1 = t.memo("one\r\ntwo\rthree\nfour");
+    const std::string memo2 = t.memo("say \"hi\"\ttab");
+    t.record({"a\"b", memo1});
+    t.record({"x\ty", memo2});
+    t.write(dir / "memo.dbf");
+
+    convert(path("memo.dbf"));
+    EXPECT_EQ(csv("memo.csv"),
+              "\"TEXT\",\"NOTE\"\r\n"
+              "\"a\"\"b  \",\"onetwothreefour\"\r\n"
+              "\"x\ty  \",\"say \"\"hi\"\"\ttab\"\r\n");
+
+    convert(path("memo.dbf"), "\t", false);
+    EXPECT_EQ(csv("memo.csv"),
+              "TEXT\tNOTE\r\n"
+              "a\"b  \tonetwothreefour\r\n"
+              "x y  \tsay \"hi\" tab\r\n");
+}
+
+TEST_F(CreateCsv, OutputPathFollowsTheSaveLocation) {
+    std::filesystem::create_directory(dir / "out");
+    std::filesystem::create_directory(dir / "src");
+    writeOrders(path("src/ORDERS.DBF"));
+    writeOrders(path("src/a.b.dbf"));
+
+    env.options.saveLocation = SaveLocation::ToFolder;
+    for (const std::string& folder : {path("out"), path("out") + "/"}) {
+        env.options.outputFolder = folder;
+        EXPECT_EQ(convert(path("src/ORDERS.DBF")).outputPath, path("out/ORDERS.csv")) << folder;
+    }
+    EXPECT_TRUE(exists("out/ORDERS.csv"));
+    env.options.saveLocation = SaveLocation::BesideSource;
+    EXPECT_EQ(convert(path("src/a.b.dbf")).outputPath, path("src/a.b.csv"));
+    EXPECT_TRUE(exists("src/a.b.csv"));
+
+    env.options.saveLocation = SaveLocation::None;
+    const auto none = convert(path("src/a.b.dbf"));
+    EXPECT_EQ(none.status, ConversionStatus::Failed);
+    EXPECT_EQ(none.outputPath, "");
+
+    env.options.saveLocation = SaveLocation::ToFolder;
+    env.options.outputFolder = path("missing");
+    const auto missing = convert(path("src/a.b.dbf"));
+    EXPECT_EQ(missing.status, ConversionStatus::Failed);
+    EXPECT_NE(missing.reason.find("does not exist"), std::string::npos) << missing.reason;
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST_F(CreateCsv, OutputPathTextMatchesTheWindowsExamples) {
+    settings::ConversionOptions o;
+    o.saveLocation = SaveLocation::ToFolder;
+    for (const char* folder : {R"(C:\out\)", R"(C:\out)"}) {
+        o.outputFolder = folder;
+        EXPECT_EQ(OutputPathFor(R"(C:\data\ORDERS.DBF)", o, '\\'), R"(C:\out\ORDERS.csv)");
+    }
+    o.saveLocation = SaveLocation::BesideSource;
+    EXPECT_EQ(OutputPathFor(R"(\\srv\share\t.dbf)", o, '\\'), R"(\\srv\share\t.csv)");
+    EXPECT_EQ(OutputPathFor(R"(C:\t.dbf)", o, '\\'), R"(C:\t.csv)");
+}
+
+TEST_F(CreateCsv, ReplacesAnExistingOutputEvenWhenReadOnly) {
+    writeOrders(path("orders.dbf"));
+    {
+        std::ofstream old(dir / "orders.csv");
+        old << "old content";
+    }
+    std::filesystem::permissions(dir / "orders.csv", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    EXPECT_EQ(convert(path("orders.dbf")).status, ConversionStatus::Converted);
+    EXPECT_EQ(csv("orders.csv").substr(0, 8), "\"NAME\",\"");
+}
+
+TEST_F(CreateCsv, NullValueIsAnEmptyFieldAndTheFileGoesOn) {
+    TableBuilder t(0x30);
+    t.field("N", 'I', 4, 0, 0x02).field("S", 'C', 2, 0, 0x02).field("_NullFlags", '0', 1, 0, 0x05);
+    t.record({testing::le32(7), "ab", std::string(1, '\0')});
+    t.record({testing::le32(0), "  ", std::string(1, '\x03')});
+    t.record({testing::le32(9), "cd", std::string(1, '\x02')});
+    t.write(dir / "nulls.dbf");
+    const auto result = convert(path("nulls.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::Converted);
+    EXPECT_EQ(csv("nulls.csv"), "\"N\",\"S\"\r\n\"7\",\"ab\"\r\n\"\",\"\"\r\n\"9\",\"\"\r\n");
+}
+
+TEST_F(CreateCsv, FailureLeavesNoPartialFileAndKeepsThePreviousOutput) {
+    {
+        std::ofstream old(dir / "broken.csv", std::ios::binary);
+        old << "previous";
+    }
+    TableBuilder t(0x83);
+    t.field("NOTE", 'M', 10);
+    t.record({t.memo("fine")});
+    t.record({"       999"});  // past the end of the memo file
+    t.write(dir / "broken.dbf");
+    const std::size_t before = filesInDir();
+
+    const auto result = convert(path("broken.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::Failed);
+    EXPECT_EQ(result.records, 0u);
+    EXPECT_NE(result.reason.find("broken.dbf"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("past the end"), std::string::npos) << result.reason;
+    EXPECT_EQ(csv("broken.csv"), "previous");
+    EXPECT_EQ(filesInDir(), before);  // no temporary file left behind
+    EXPECT_TRUE(env.messages.empty());
+}
+
+TEST_F(CreateCsv, MissingDatabaseContainerShowsItsMessageOnceAndWritesNothing) {
+    TableBuilder t(0x30);
+    t.field("ID", 'I', 4).backlink("..\\data\\sales.dbc");
+    t.record({testing::le32(1)});
+    t.write(dir / "orders.dbf");
+    const auto result = convert(path("orders.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::ContainerMissing);
+    ASSERT_EQ(env.messages.size(), 1u);
+    EXPECT_EQ(env.messages[0], "Your DBF file is a part of a DBC database. Please include the DBC file in the same folder.");
+    EXPECT_FALSE(exists("orders.csv"));
+}
+
+TEST_F(CreateCsv, ProgressTextPerRecordAndOnePumpPerRecordPlusOneAtTheEnd) {
+    writeOrders(path("orders.dbf"));
+    CreateCSVFromDBF(path("orders.dbf"), ",", "orders.dbf", true, env);
+    EXPECT_EQ(env.progressTexts, (std::vector<std::string>{"Processing: orders.dbf (1)", "Processing: orders.dbf (2)"}));
+    EXPECT_EQ(env.pumps, 3);
+}
+
+TEST_F(CreateCsv, CancellingMidTableRemovesTheUnfinishedFile) {
+    writeOrders(path("orders.dbf"));
+    const std::size_t before = filesInDir();
+    env.cancelAfterPumps = 2;
+    const auto result = convert(path("orders.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::Cancelled);
+    EXPECT_EQ(filesInDir(), before);
+}
+
+TEST_F(CreateCsv, OutputEncodings) {
+    TableBuilder t(0x03);
+    t.languageDriver(0xC9);  // cp1251
+    t.field("NAME", 'C', 8);
+    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2 \x80"});  // "Привет Ђ"
+    t.write(dir / "ru.dbf");
+    struct Case {
+        OutputEncoding encoding;
+        int ansi;
+        std::string expected;
+    } cases[] = {
+        {OutputEncoding::Ansi, 1251, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2 \x80\"\r\n"},
+        {OutputEncoding::Ansi, 1252, "\"NAME\"\r\n\"?????? ?\"\r\n"},
+        {OutputEncoding::Utf8, 1252, "\"NAME\"\r\n\"Привет Ђ\"\r\n"},
+        {OutputEncoding::Utf8WithBom, 1252, "\xEF\xBB\xBF\"NAME\"\r\n\"Привет Ђ\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        env.options.encoding = c.encoding;
+        env.text.ansiCodePage = c.ansi;
+        convert(path("ru.dbf"));
+        EXPECT_EQ(csv("ru.csv"), c.expected) << static_cast<int>(c.encoding) << " " << c.ansi;
+    }
+}
+
+TEST_F(CreateCsv, ValuesFollowTheLocale) {
+    TableBuilder t(0x30);
+    t.field("AMOUNT", 'N', 7, 2).field("PRICE", 'Y', 8).field("WHEN", 'T', 8).field("DAY", 'D', 8);
+    t.record({"  12.50", testing::currencyCell(125000),
+              testing::dateTimeCell(testing::julianDay(2024, 1, 5), (13 * 3600 + 5 * 60 + 9) * 1000), "20240105"});
+    t.write(dir / "values.dbf");
+    struct Case {
+        const char* locale;
+        const char* line;
+    } cases[] = {
+        {"en_US", "12.50;12.5;1/5/2024 1:05:09 PM;1/5/2024"},
+        {"de_DE", "12,50;12,5;05.01.2024 13:05:09;05.01.2024"},
+        {"C", "12.50;12.5;2024-01-05 13:05:09;2024-01-05"},
+    };
+    for (const auto& c : cases) {
+        env.text.locale = TextLocale::fromName(c.locale);
+        convert(path("values.dbf"), ";", false);
+        EXPECT_EQ(csv("values.csv"), std::string("AMOUNT;PRICE;WHEN;DAY\r\n") + c.line + "\r\n") << c.locale;
+    }
+}
+
+}  // namespace
+}  // namespace corvane::conversion

@@ -1,0 +1,41 @@
+#include "conversion/csv_field_text.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane::conversion {
+namespace {
+
+TEST(CsvFieldText, AppliesTheFieldRule) {
+    struct Case {
+        const char* delimiter;
+        bool quotes;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {",", true, "a\"b", "\"a\"\"b\""},       // a quote inside is doubled
+        {",", true, "1,5", "\"1,5\""},           // the delimiter stays inside quotes
+        {",", true, "x  ", "\"x  \""},           // trailing blanks kept
+        {",", false, "1,5", "1 5"},
+        {", ", false, "x, y", "x y"},
+        {", ", false, "1,5", "1,5"},
+        {"\t", false, "a\tb\tc", "a b c"},
+        {"", false, "a,b", "a,b"},
+        {"ab", false, "aab", "a "},              // left to right, no overlap
+        {"aa", false, "aaa", " a"},
+        {"Ab", false, "ab", "ab"},               // case-sensitive
+        {",", false, "one\r\ntwo\rthree\nfour", "onetwothreefour"},
+        {",", true, "\r\n", "\"\""},
+        {",,", false, "a,\r,b", "a b"},          // breaks go first, then the delimiter is looked for
+        {",", false, "", ""},
+        {",", true, "", "\"\""},
+    };
+    for (const auto& c : cases) {
+        const CsvFieldText rule(c.delimiter, c.quotes);
+        std::string line = "<";
+        rule.append(c.text, line);
+        EXPECT_EQ(line, std::string("<") + c.expected) << "[" << c.delimiter << "] " << c.quotes << " [" << c.text << "]";
+    }
+}
+
+}  // namespace
+}  // namespace corvane::conversion
