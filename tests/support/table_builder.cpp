@@ -93,7 +93,7 @@ bool TableBuilder::isVisualFoxPro() const { return version_ == 0x30 || version_ 
 bool TableBuilder::isDbase7() const { return version_ == 0x04 || version_ == 0x8C; }
 
 bool TableBuilder::hasMemoFields() const {
-    return std::any_of(fields_.begin(), fields_.end(), [this](const FieldSpec& f) {
+    return std::any_of(fields_.begin(), fields_.end(), [this](const FieldDef& f) {
         return f.type == 'M' || f.type == 'G' || f.type == 'P' || f.type == 'W' ||
                (f.type == 'B' && !isVisualFoxPro());
     });
@@ -131,7 +131,7 @@ TableBuilder& TableBuilder::record(std::vector<std::string> cells, bool deleted)
     if (cells.size() > fields_.size()) throw std::invalid_argument("more cells than fields");
     std::string rec(1, deleted ? '*' : ' ');
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const FieldSpec& f = fields_[i];
+        const FieldDef& f = fields_[i];
         std::string cell = i < cells.size() ? std::move(cells[i]) : std::string();
         auto length = static_cast<std::size_t>(f.length);
         if (cell.size() > length) throw std::invalid_argument("cell longer than field " + f.name);
@@ -193,7 +193,7 @@ TableBuilder& TableBuilder::truncateBy(std::size_t bytes) {
 
 std::string TableBuilder::tableBytes() const {
     std::size_t recordLength = 1;
-    for (const FieldSpec& f : fields_) recordLength += static_cast<std::size_t>(f.length);
+    for (const FieldDef& f : fields_) recordLength += static_cast<std::size_t>(f.length);
     const auto count = recordCount_.value_or(static_cast<std::uint32_t>(records_.size()));
 
     std::string out;
@@ -204,7 +204,7 @@ std::string TableBuilder::tableBytes() const {
         out += "\x01\x05\x54";  // month, day, year
         out += le16(static_cast<std::uint16_t>(recordLength));
         std::uint16_t address = 1;
-        for (const FieldSpec& f : fields_) {
+        for (const FieldDef& f : fields_) {
             if (f.length > 255) throw std::invalid_argument("dBASE II fields are at most 255 bytes");
             out += nameBytes(f.name, 11);
             out += f.type;
@@ -235,7 +235,7 @@ std::string TableBuilder::tableBytes() const {
         if (dbase7) put(out, 32, driverName_);
 
         std::uint32_t offset = 1;
-        for (const FieldSpec& f : fields_) {
+        for (const FieldDef& f : fields_) {
             std::string d(descriptorSize, '\0');
             const auto lengthLow = static_cast<char>(f.length & 0xFF);
             const auto decimalsOrLengthHigh = static_cast<char>(f.length > 255 ? f.length >> 8 : f.decimals);

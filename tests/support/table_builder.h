@@ -49,7 +49,7 @@ public:
     void write(const std::filesystem::path& tablePath) const;
 
 private:
-    struct FieldSpec {
+    struct FieldDef {
         std::string name;
         char type;
         int length;
@@ -67,7 +67,7 @@ private:
 
     std::uint8_t version_;
     std::uint8_t languageDriver_ = 0;
-    std::vector<FieldSpec> fields_;
+    std::vector<FieldDef> fields_;
     std::string backlink_;
     std::string driverName_;
     std::optional<MemoStyle> memoStyle_;

@@ -1,0 +1,690 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dbf/table_reader.h"
+#include "dbf/value.h"
+#include "support/table_builder.h"
+
+namespace corvane::dbf {
+namespace {
+
+using testing::currencyCell;
+using testing::dateTimeCell;
+using testing::dbase7DoubleCell;
+using testing::dbase7IntCell;
+using testing::dbase7TimestampCell;
+using testing::doubleCell;
+using testing::julianDay;
+using testing::le32;
+using testing::MemoStyle;
+using testing::TableBuilder;
+using testing::TempDir;
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// One readable line per value, so whole records compare as plain strings.
+std::string show(const Value& v) {
+    char buf[64];
+    switch (v.kind) {
+    case ValueKind::Null: return "null";
+    case ValueKind::Text: return "text:" + std::string(v.text);
+    case ValueKind::Number: return "number:" + std::string(v.text);
+    case ValueKind::Integer: return "int:" + std::to_string(v.integer);
+    case ValueKind::Currency: return "currency:" + std::to_string(v.integer);
+    case ValueKind::Double: {
+        auto end = std::to_chars(buf, buf + sizeof buf, v.real).ptr;
+        return "double:" + std::string(buf, end);
+    }
+    case ValueKind::Date:
+        std::snprintf(buf, sizeof buf, "date:%04d-%02d-%02d", v.date.year, v.date.month, v.date.day);
+        return buf;
+    case ValueKind::DateTime:
+        std::snprintf(buf, sizeof buf, "datetime:%04d-%02d-%02d %d", v.date.year, v.date.month, v.date.day,
+                      static_cast<int>(v.milliseconds));
+        return buf;
+    case ValueKind::Logical: return v.logical ? "logical:T" : "logical:F";
+    case ValueKind::Bytes: return "bytes:" + std::string(v.text);
+    }
+    return "?";
+}
+
+Rows readAll(TableReader& reader) {
+    Rows rows;
+    while (reader.next()) {
+        auto& row = rows.emplace_back();
+        for (std::size_t i = 0; i < reader.fields().size(); ++i) row.push_back(show(reader.value(i)));
+    }
+    return rows;
+}
+
+std::vector<std::string> fieldNames(const TableReader& reader) {
+    std::vector<std::string> names;
+    for (const Field& f : reader.fields()) names.push_back(f.name);
+    return names;
+}
+
+void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<TableError> openFailure(const std::filesystem::path& path, const ReadOptions& options = {}) {
+    try {
+        TableReader::open(path, options);
+    } catch (const TableError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& test) {
+    return test.param.name;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return haystack.find(needle) != std::string_view::npos;
+}
+
+bool isVisualFoxPro(std::uint8_t version) { return version >= 0x30 && version <= 0x32; }
+bool isDbase7(std::uint8_t version) { return version == 0x04 || version == 0x8C; }
+
+// Tables of every version get a language that decodes plain ASCII without complaint.
+TableBuilder tableOf(std::uint8_t version) {
+    TableBuilder b(version);
+    if (isDbase7(version)) b.driverName("DBWINUS0");
+    return b;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tables that cannot be opened
+
+TEST(TableReaderOpen, UnreadableTablesThrowNamingTheFile) {
+    TempDir dir;
+    auto small = tableOf(0x03).field("NAME", 'C', 10).field("CITY", 'C', 10).field("AGE", 'N', 3);
+    small.record({"Ann", "Oslo", " 31"});
+    const std::size_t smallSize = small.tableBytes().size();
+    auto vfp = tableOf(0x30).field("NAME", 'C', 10);
+
+    struct Case {
+        std::string file;
+        std::optional<std::string> bytes;  // nullopt: no file at all
+    };
+    const Case cases[] = {
+        {"missing.dbf", std::nullopt},
+        {"version99.dbf", tableOf(0x99).field("NAME", 'C', 10).record({"x"}).tableBytes()},
+        {"version01.dbf", tableOf(0x01).field("NAME", 'C', 10).record({"x"}).tableBytes()},
+        {"cut_in_fields.dbf", small.truncateBy(smallSize - 50).tableBytes()},
+        {"cut_in_backlink.dbf", vfp.truncateBy(vfp.tableBytes().size() - 200).tableBytes()},
+        {"tiny.dbf", std::string("\x03\x7C\x01\x05\x00\x00", 6)},
+        {"empty.dbf", std::string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.bytes) writeBytes(dir / c.file, *c.bytes);
+        auto error = openFailure(dir / c.file);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(contains(error->what(), c.file)) << error->what();
+    }
+}
+
+TEST(TableReaderOpen, MissingMemoFileIsNamedByVersion) {
+    struct Case {
+        std::uint8_t version;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0x30, "orders.dbf: memo file orders.fpt is missing"},
+        {0x31, "orders.dbf: memo file orders.fpt is missing"},
+        {0x32, "orders.dbf: memo file orders.fpt is missing"},
+        {0xF5, "orders.dbf: memo file orders.fpt is missing"},
+        {0x83, "orders.dbf: memo file orders.dbt is missing"},
+        {0x8B, "orders.dbf: memo file orders.dbt is missing"},
+        {0xCB, "orders.dbf: memo file orders.dbt is missing"},
+        {0x8C, "orders.dbf: memo file orders.dbt is missing"},
+        {0xFB, "orders.dbf: memo file orders.dbt is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.version));
+        TempDir dir;
+        auto b = tableOf(c.version).field("ID", 'C', 3).field("NOTE", 'M', isVisualFoxPro(c.version) ? 4 : 10);
+        b.record({"1"});
+        writeBytes(dir / "orders.dbf", b.tableBytes());  // the table alone
+        auto error = openFailure(dir / "orders.dbf");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(std::string(error->what()), c.expected);
+    }
+}
+
+TEST(TableReaderOpen, MemoPointerPastTheMemoFileThrowsFromValue) {
+    struct Case {
+        std::uint8_t version;
+        MemoStyle style;
+    };
+    const Case cases[] = {
+        {0x83, MemoStyle::DbtIII}, {0x8B, MemoStyle::DbtIV}, {0xF5, MemoStyle::Fpt}, {0x30, MemoStyle::Fpt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.version));
+        TempDir dir;
+        const bool vfp = isVisualFoxPro(c.version);
+        auto b = tableOf(c.version).memoStyle(c.style).field("NOTE", 'M', vfp ? 4 : 10);
+        b.record({b.memo("a memo that exists")});
+        b.record({vfp ? le32(99) : std::string("        99")});
+        b.write(dir / "t.dbf");
+
+        auto reader = TableReader::open(dir / "t.dbf");
+        ASSERT_TRUE(reader->next());
+        EXPECT_EQ(show(reader->value(0)), "text:a memo that exists");
+        ASSERT_TRUE(reader->next());
+        EXPECT_THROW(reader->value(0), TableError);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database containers
+
+// A .dbc as Visual FoxPro keeps it: a table of objects, each Field row a child of its Table row.
+struct ContainerTable {
+    std::string name;
+    std::vector<std::string> longFieldNames;
+};
+
+void writeContainer(const std::filesystem::path& dbcPath, const std::vector<ContainerTable>& tables) {
+    auto b = tableOf(0x30)
+                 .field("OBJECTID", 'I', 4, 0, 4)
+                 .field("PARENTID", 'I', 4, 0, 4)
+                 .field("OBJECTTYPE", 'C', 10)
+                 .field("OBJECTNAME", 'C', 128)
+                 .field("PROPERTY", 'M', 4, 0, 4)
+                 .field("CODE", 'M', 4, 0, 4)
+                 .field("RIINFO", 'C', 6)
+                 .field("USER", 'M', 4)
+                 .memoExtension(dbcPath.extension() == ".DBC" ? ".DCT" : ".dct");
+    b.record({le32(1), le32(1), "Database", "Database"});
+    b.record({le32(2), le32(1), "Database", "TransactionLog"});
+    std::uint32_t nextId = 3;
+    for (const ContainerTable& t : tables) {
+        const std::uint32_t tableId = nextId++;
+        // The table's path property: total length, a 1, property id 1, NUL-ended text.
+        std::string path = t.name + ".dbf";
+        std::string property = le32(static_cast<std::uint32_t>(4 + 2 + 1 + path.size() + 1)) +
+                               std::string("\x01\x00\x01", 3) + path + std::string(1, '\0');
+        b.record({le32(tableId), le32(1), "Table", t.name, b.memo(property)});
+        for (const std::string& field : t.longFieldNames) b.record({le32(nextId++), le32(tableId), "Field", field});
+    }
+    b.write(dbcPath);
+}
+
+TEST(TableReaderContainer, MissingContainerFailsWithTheGenericNumber) {
+    TempDir dir;
+    auto b = tableOf(0x30).backlink("shop.dbc").field("ORDER_ID", 'I', 4);
+    b.record({le32(1)});
+    b.write(dir / "orders.dbf");
+
+    auto error = openFailure(dir / "orders.dbf");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->number(), kGenericFailureNumber);
+    EXPECT_TRUE(contains(error->what(), "Cannot open file")) << error->what();
+    EXPECT_TRUE(contains(error->what(), ".dbc")) << error->what();
+}
+
+TEST(TableReaderContainer, ContainerSuppliesLongFieldNames) {
+    // Visual FoxPro writes the backlink in lower case whatever the files are called.
+    for (const char* dbcFile : {"shop.dbc", "SHOP.DBC"}) {
+        SCOPED_TRACE(dbcFile);
+        TempDir dir;
+        writeContainer(dir / dbcFile, {
+                                          {"customers", {"customer_id", "customer_name"}},
+                                          {"orders", {"order_id", "customer_name", "delivery_date"}},
+                                      });
+        auto b = tableOf(0x30)
+                     .backlink("shop.dbc")
+                     .field("ORDER_ID", 'I', 4)
+                     .field("CUSTOMER_N", 'C', 20, 0, 2)
+                     .field("DELIVERY_D", 'D', 8)
+                     .field("_NullFlags", '0', 1, 0, 5);
+        b.record({le32(7), "Ann", "20240105", std::string(1, '\0')});
+        b.write(dir / "orders.dbf");
+
+        auto reader = TableReader::open(dir / "orders.dbf");
+        EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"order_id", "customer_name", "delivery_date"}));
+        EXPECT_EQ(readAll(*reader), (Rows{{"int:7", "text:Ann" + std::string(17, ' '), "date:2024-01-05"}}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Side files: memo names and code pages
+
+TEST(TableReaderSideFiles, MemoFileNameMatchesWhateverItsCase) {
+    struct Case {
+        std::uint8_t version;
+        const char* extension;
+    };
+    const Case cases[] = {{0x30, ".FPT"}, {0xF5, ".Fpt"}, {0x83, ".DBT"}, {0x8B, ".dBt"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        TempDir dir;
+        auto b = tableOf(c.version).memoExtension(c.extension).field("NOTES", 'M', isVisualFoxPro(c.version) ? 4 : 10);
+        b.record({b.memo("called back")});
+        b.write(dir / "calls.dbf");
+        auto reader = TableReader::open(dir / "calls.dbf");
+        EXPECT_EQ(readAll(*reader), (Rows{{"text:called back"}}));
+    }
+}
+
+struct CodePageCase {
+    const char* name;
+    std::uint8_t languageDriver;
+    int ansiCodePage;
+    int codePageOverride;
+    const char* cpgFile;  // nullptr: none
+    const char* cpgText;
+    int expectedCodePage;
+    const char* expectedText;  // the bytes E0 E1 decoded
+};
+
+class TableReaderCodePage : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(TableReaderCodePage, DecodesNamesTextAndMemos) {
+    const CodePageCase& c = GetParam();
+    TempDir dir;
+    if (c.cpgFile) writeBytes(dir / c.cpgFile, c.cpgText);
+    auto b = tableOf(0x30).languageDriver(c.languageDriver).field("\xE0\xE1", 'C', 2).field("NOTE", 'M', 4);
+    b.record({"\xE0\xE1", b.memo("\xE0\xE1")});
+    b.write(dir / "data.dbf");
+
+    ReadOptions options;
+    options.ansiCodePage = c.ansiCodePage;
+    options.codePageOverride = c.codePageOverride;
+    auto reader = TableReader::open(dir / "data.dbf", options);
+    EXPECT_EQ(reader->codePage(), c.expectedCodePage);
+    EXPECT_EQ(reader->fields().at(0).name, c.expectedText);
+    const std::string text = std::string("text:") + c.expectedText;
+    EXPECT_EQ(readAll(*reader), (Rows{{text, text}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableReaderCodePage,
+    ::testing::Values(
+        CodePageCase{"Driver0xC9", 0xC9, 1252, 0, nullptr, "", 1251, "аб"},
+        CodePageCase{"Driver0x26", 0x26, 1252, 0, nullptr, "", 866, "рс"},
+        CodePageCase{"Driver0x65", 0x65, 1252, 0, nullptr, "", 866, "рс"},
+        CodePageCase{"Driver0Ansi1252", 0x00, 1252, 0, nullptr, "", 1252, "àá"},
+        CodePageCase{"Driver0Ansi1251", 0x00, 1251, 0, nullptr, "", 1251, "аб"},
+        CodePageCase{"CpgWinsOverDriver", 0x65, 1252, 0, "data.cpg", "1251", 1251, "аб"},
+        CodePageCase{"CpgStemAnyCase", 0x65, 1252, 0, "DATA.CPG", "1251\n", 1251, "аб"},
+        CodePageCase{"OverrideWinsOverAll", 0xC9, 1252, 866, "data.cpg", "1252", 866, "рс"}),
+    caseName<CodePageCase>);
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+TEST(TableReaderRecords, DeletedRecordsAreSkippedButCounted) {
+    TempDir dir;
+    auto b = tableOf(0x03).field("NAME", 'C', 1);
+    b.record({"A"}).record({"B"}, true).record({"C"}).record({"D"}, true).record({"E"});
+    b.write(dir / "t.dbf");
+
+    auto reader = TableReader::open(dir / "t.dbf");
+    std::vector<std::pair<std::uint32_t, std::string>> seen;
+    while (reader->next()) seen.emplace_back(reader->recordPosition(), show(reader->value(0)));
+    EXPECT_EQ(seen, (std::vector<std::pair<std::uint32_t, std::string>>{{1, "text:A"}, {3, "text:C"}, {5, "text:E"}}));
+    EXPECT_TRUE(reader->warnings().empty());
+}
+
+TEST(TableReaderRecords, OddDeletedFlagDeliversTheRecordWithAWarning) {
+    for (char flag : {'\0', 'X', '#'}) {
+        SCOPED_TRACE(static_cast<int>(flag));
+        TempDir dir;
+        auto b = tableOf(0x03).field("NAME", 'C', 1);
+        b.record({"A"}).record({"B"}).record({"C"}).deletedFlagByte(1, flag);
+        b.write(dir / "t.dbf");
+
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(readAll(*reader), (Rows{{"text:A"}, {"text:B"}, {"text:C"}}));
+        EXPECT_FALSE(reader->warnings().empty());
+    }
+}
+
+TEST(TableReaderRecords, RecordCountAgainstTheRecordsPresent) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> headerCount;
+        std::size_t truncateBy;
+        bool endMarker;
+        Rows expected;
+        std::optional<bool> warns;  // nullopt: not checked
+    };
+    const Case cases[] = {
+        {"count matches", std::nullopt, 0, true, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, false},
+        {"no end marker", std::nullopt, 0, false, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, false},
+        {"count too large", 5, 0, true, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, true},
+        {"last record cut", std::nullopt, 2, false, {{"text:AA"}, {"text:BB"}}, true},
+        {"last record cut, marker gone", std::nullopt, 3, true, {{"text:AA"}, {"text:BB"}}, true},
+        {"count too small", 2, 0, true, {{"text:AA"}, {"text:BB"}}, std::nullopt},
+        {"count zero", 0, 0, true, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto b = tableOf(0x03).field("NAME", 'C', 2);
+        b.record({"AA"}).record({"BB"}).record({"CC"}).endMarker(c.endMarker).truncateBy(c.truncateBy);
+        if (c.headerCount) b.recordCount(*c.headerCount);
+        b.write(dir / "t.dbf");
+
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(readAll(*reader), c.expected);
+        if (c.warns) {
+            EXPECT_EQ(!reader->warnings().empty(), *c.warns);
+        }
+    }
+}
+
+TEST(TableReaderRecords, TableWithoutRecords) {
+    TempDir dir;
+    tableOf(0x03).field("NAME", 'C', 2).write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+    EXPECT_FALSE(reader->next());
+    EXPECT_EQ(fieldNames(*reader), std::vector<std::string>{"NAME"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+TEST(TableReaderFields, VisibleFieldsWithTheirLayout) {
+    TempDir dir;
+    auto b = tableOf(0x30)
+                 .field("ID", 'I', 4)
+                 .field("TITLE", 'C', 300)
+                 .field("PRICE", 'N', 10, 2)
+                 .field("NOTE", 'V', 20, 0, 2)
+                 .field("_NullFlags", '0', 1, 0, 5);
+    b.write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+
+    const auto& fields = reader->fields();
+    ASSERT_EQ(fieldNames(*reader), (std::vector<std::string>{"ID", "TITLE", "PRICE", "NOTE"}));
+    const std::vector<std::tuple<char, std::uint32_t, int, int>> expected = {
+        {'I', 4, 0, 0}, {'C', 300, 0, 0}, {'N', 10, 2, 0}, {'V', 20, 0, 2}};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].name);
+        EXPECT_EQ(std::make_tuple(fields[i].type, fields[i].length, int{fields[i].decimals}, int{fields[i].flags}),
+                  expected[i]);
+    }
+}
+
+TEST(TableReaderFields, NamesAsStored) {
+    struct Case {
+        std::uint8_t version;
+        std::string stored;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {0x03, std::string("AB\0XYZ", 6), "AB"},  // garbage after the NUL
+        {0x30, std::string("CODE\0\x01\x02", 7), "CODE"},
+        {0x03, "ELEVENCHARS", "ELEVENCHARS"},
+        {0x02, "EMP:NMBR", "EMP:NMBR"},
+        {0x04, "Customer name, 32 characters ok!", "Customer name, 32 characters ok!"},
+        {0x04, std::string("Length CM\0junk", 14), "Length CM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir dir;
+        auto b = tableOf(c.version).field(c.stored, 'C', 3);
+        b.record({"abc"});
+        b.write(dir / "t.dbf");
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(fieldNames(*reader), std::vector<std::string>{c.expected});
+        EXPECT_EQ(readAll(*reader), (Rows{{"text:abc"}}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values stored in the record
+
+struct ValueCase {
+    const char* name;
+    std::uint8_t version;
+    char type;
+    int length;
+    int decimals;
+    std::string cell;
+    std::string expected;
+    bool warns = false;
+    std::uint8_t flags = 0;
+};
+
+class TableReaderValue : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(TableReaderValue, ReadsAsStored) {
+    const ValueCase& c = GetParam();
+    TempDir dir;
+    auto b = tableOf(c.version).field("FIELD", c.type, c.length, c.decimals, c.flags);
+    b.record({c.cell});
+    b.write(dir / "t.dbf");
+
+    auto reader = TableReader::open(dir / "t.dbf");
+    ASSERT_TRUE(reader->next());
+    EXPECT_EQ(show(reader->value(0)), c.expected);
+    EXPECT_FALSE(reader->next());
+    EXPECT_EQ(!reader->warnings().empty(), c.warns);
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out += static_cast<char>(v);
+    return out;
+}
+
+std::int32_t jd(int y, int m, int d) { return julianDay(y, m, d); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableReaderValue,
+    ::testing::Values(
+        // Character
+        ValueCase{"CharKeepsTrailingBlanks", 0x03, 'C', 6, 0, "abc", "text:abc   "},
+        ValueCase{"CharDropsNul", 0x03, 'C', 6, 0, std::string("a\0b\0c ", 6), "text:abc "},
+        ValueCase{"CharLongerThan255", 0x30, 'C', 300, 0, std::string(299, 'x') + "y",
+                  "text:" + std::string(299, 'x') + "y"},
+        ValueCase{"CharDbase2", 0x02, 'C', 10, 0, "Smith", "text:Smith     "},
+        ValueCase{"CharDbase7", 0x04, 'C', 4, 0, "Fish", "text:Fish"},
+        ValueCase{"CharNullableWithoutNullFlags", 0x30, 'C', 3, 0, "abc", "text:abc", false, 2},
+        // Numeric
+        ValueCase{"NumberBlanksRemoved", 0x03, 'N', 7, 2, "  12.50", "number:12.50"},
+        ValueCase{"NumberNegative", 0x03, 'N', 6, 1, "  -3.2", "number:-3.2"},
+        ValueCase{"NumberNulPadded", 0x03, 'N', 6, 0, std::string("  12\0\0", 6), "number:12"},
+        ValueCase{"NumberAllBlank", 0x03, 'N', 7, 2, "", "null"},
+        ValueCase{"NumberAllNul", 0x03, 'N', 5, 0, std::string(5, '\0'), "null"},
+        ValueCase{"NumberOverflowKept", 0x03, 'N', 5, 0, "*****", "number:*****"},
+        ValueCase{"NumberCommaKept", 0x03, 'N', 5, 1, "  1,5", "number:1,5"},
+        ValueCase{"NumberDbase2", 0x02, 'N', 8, 3, "   6.000", "number:6.000"},
+        ValueCase{"NumberDbase7", 0x04, 'N', 20, 4, "            100.0000", "number:100.0000"},
+        ValueCase{"Float", 0x03, 'F', 20, 18, "1.234567890123460000", "number:1.234567890123460000"},
+        ValueCase{"FloatBlank", 0x03, 'F', 20, 18, "", "null"},
+        // Binary numbers
+        ValueCase{"VfpInteger", 0x30, 'I', 4, 0, le32(static_cast<std::uint32_t>(-5)), "int:-5"},
+        ValueCase{"VfpIntegerMax", 0x30, 'I', 4, 0, le32(0x7FFFFFFF), "int:2147483647"},
+        ValueCase{"Dbase7Integer", 0x04, 'I', 4, 0, dbase7IntCell(-5), "int:-5"},
+        ValueCase{"Dbase7IntegerMin", 0x04, 'I', 4, 0, dbase7IntCell(std::numeric_limits<std::int32_t>::min()),
+                  "int:-2147483648"},
+        ValueCase{"Dbase7Autoincrement", 0x04, '+', 4, 0, dbase7IntCell(10), "int:10"},
+        ValueCase{"Currency", 0x30, 'Y', 8, 4, currencyCell(123456), "currency:123456"},
+        ValueCase{"CurrencyNegative", 0x30, 'Y', 8, 4, currencyCell(-1), "currency:-1"},
+        ValueCase{"VfpDouble", 0x30, 'B', 8, 2, doubleCell(-2.5), "double:-2.5"},
+        ValueCase{"Dbase7DoubleNegative", 0x04, 'O', 8, 0, dbase7DoubleCell(-2.5), "double:-2.5"},
+        ValueCase{"Dbase7DoublePositive", 0x04, 'O', 8, 0, dbase7DoubleCell(1234.125), "double:1234.125"},
+        ValueCase{"Dbase7DoubleZero", 0x04, 'O', 8, 0, dbase7DoubleCell(0.0), "double:0"},
+        // Dates
+        ValueCase{"Date", 0x03, 'D', 8, 0, "20240105", "date:2024-01-05"},
+        ValueCase{"DateLeapDay", 0x03, 'D', 8, 0, "20240229", "date:2024-02-29"},
+        ValueCase{"DateFirstYear", 0x03, 'D', 8, 0, "00010101", "date:0001-01-01"},
+        ValueCase{"DateBlank", 0x03, 'D', 8, 0, "", "null"},
+        ValueCase{"DateZeros", 0x03, 'D', 8, 0, "00000000", "null"},
+        ValueCase{"DateBadMonth", 0x03, 'D', 8, 0, "20241345", "text:20241345", true},
+        ValueCase{"DateNotLeap", 0x03, 'D', 8, 0, "20230229", "text:20230229", true},
+        ValueCase{"DatePunctuation", 0x03, 'D', 8, 0, "  -  -  ", "text:-  -", true},
+        ValueCase{"DateShort", 0x03, 'D', 8, 0, "2024010 ", "text:2024010", true},
+        // Date and time
+        ValueCase{"DateTime", 0x30, 'T', 8, 0, dateTimeCell(jd(2024, 1, 5), 45296000),
+                  "datetime:2024-01-05 45296000"},
+        ValueCase{"DateTimeRoundsUp", 0x30, 'T', 8, 0, dateTimeCell(jd(2024, 1, 5), 45296789),
+                  "datetime:2024-01-05 45297000"},
+        ValueCase{"DateTimeRoundsDown", 0x30, 'T', 8, 0, dateTimeCell(jd(2024, 1, 5), 45296499),
+                  "datetime:2024-01-05 45296000"},
+        ValueCase{"DateTimeCarriesIntoNextDay", 0x30, 'T', 8, 0, dateTimeCell(jd(2023, 12, 31), 86399600),
+                  "datetime:2024-01-01 0"},
+        ValueCase{"DateTimeDayZero", 0x30, 'T', 8, 0, dateTimeCell(0, 0), "null"},
+        ValueCase{"Dbase7Timestamp", 0x04, '@', 8, 0, dbase7TimestampCell(2024, 1, 5, 12, 34, 56),
+                  "datetime:2024-01-05 45296000"},
+        ValueCase{"Dbase7TimestampFirstDay", 0x04, '@', 8, 0, dbase7TimestampCell(1, 1, 1, 0, 0, 1),
+                  "datetime:0001-01-01 1000"},
+        // Logical
+        ValueCase{"LogicalUpperT", 0x03, 'L', 1, 0, "T", "logical:T"},
+        ValueCase{"LogicalLowerT", 0x03, 'L', 1, 0, "t", "logical:T"},
+        ValueCase{"LogicalUpperY", 0x03, 'L', 1, 0, "Y", "logical:T"},
+        ValueCase{"LogicalLowerY", 0x03, 'L', 1, 0, "y", "logical:T"},
+        ValueCase{"LogicalUpperF", 0x03, 'L', 1, 0, "F", "logical:F"},
+        ValueCase{"LogicalLowerF", 0x03, 'L', 1, 0, "f", "logical:F"},
+        ValueCase{"LogicalUpperN", 0x03, 'L', 1, 0, "N", "logical:F"},
+        ValueCase{"LogicalLowerN", 0x03, 'L', 1, 0, "n", "logical:F"},
+        ValueCase{"LogicalUnknown", 0x03, 'L', 1, 0, "?", "null"},
+        ValueCase{"LogicalBlank", 0x03, 'L', 1, 0, " ", "null"},
+        ValueCase{"LogicalDbase7", 0x04, 'L', 1, 0, "T", "logical:T"},
+        // Anything else
+        ValueCase{"UnknownTypeRawBytes", 0x03, 'X', 3, 0, std::string("a\0b", 3), std::string("bytes:a\0b", 9), true},
+        ValueCase{"VarbinaryWithoutNullFlags", 0x32, 'Q', 4, 0, bytes({1, 0, 0xFF, 2}),
+                  "bytes:" + bytes({1, 0, 0xFF, 2})}),
+    caseName<ValueCase>);
+
+TEST(TableReaderValues, UnknownTypeWarningNamesFieldAndType) {
+    TempDir dir;
+    auto b = tableOf(0x03).field("GADGET", 'X', 2).field("OTHER", 'C', 1);
+    b.record({"ab", "c"}).record({"de", "f"});
+    b.write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+    EXPECT_EQ(readAll(*reader), (Rows{{"bytes:ab", "text:c"}, {"bytes:de", "text:f"}}));
+    ASSERT_FALSE(reader->warnings().empty());
+    const std::string& warning = reader->warnings().front();
+    EXPECT_TRUE(contains(warning, "GADGET") && contains(warning, "X")) << warning;
+}
+
+// Bits in _NullFlags go to fields in order, least significant first; varchar and varbinary take
+// their length bit before their null bit.
+TEST(TableReaderValues, NullFlagsBitsInFieldOrder) {
+    TempDir dir;
+    auto b = tableOf(0x32)
+                 .field("A", 'C', 3, 0, 2)
+                 .field("B", 'V', 5)
+                 .field("C", 'V', 5, 0, 2)
+                 .field("D", 'I', 4)
+                 .field("E", 'Q', 4, 0, 2)
+                 .field("G", 'N', 3, 0, 2)
+                 .field("H", 'L', 1, 0, 2)
+                 .field("I", 'D', 8, 0, 2)
+                 .field("_NullFlags", '0', 2, 0, 5);
+    // Nothing null; C and E short (bits 2 and 4).
+    b.record({"abc", "hello", std::string("hi\0\0\x02", 5), le32(7), bytes({1, 2, 0, 2}), " 42", "T", "20240105",
+              bytes({0x14, 0x00})});
+    // Every null bit set (0, 3, 5, 6, 7, 8), values stored anyway; B short (bit 1).
+    b.record({"xyz", std::string("ab\0\0\x02", 5), "hello", le32(0), bytes({9, 9, 9, 9}), "  1", "F", "20240105",
+              bytes({0xEB, 0x01})});
+    // Nothing short: varchar and varbinary take the whole field.
+    b.record({"abc", "abcde", "hi  \x02", le32(1), bytes({1, 2, 3, 4}), "  0", "F", "",
+              bytes({0x00, 0x00})});
+    b.write(dir / "t.dbf");
+
+    auto reader = TableReader::open(dir / "t.dbf");
+    const std::vector<std::pair<int, int>> expectedBits = {{0, -1}, {-1, 1}, {3, 2}, {-1, -1},
+                                                           {5, 4},  {6, -1}, {7, -1}, {8, -1}};
+    ASSERT_EQ(reader->fields().size(), expectedBits.size());
+    for (std::size_t i = 0; i < expectedBits.size(); ++i) {
+        SCOPED_TRACE(reader->fields()[i].name);
+        EXPECT_EQ(std::make_pair(reader->fields()[i].nullBit, reader->fields()[i].varLengthBit), expectedBits[i]);
+    }
+    EXPECT_EQ(readAll(*reader),
+              (Rows{
+                  {"text:abc", "text:hello", "text:hi", "int:7", "bytes:" + bytes({1, 2}), "number:42", "logical:T",
+                   "date:2024-01-05"},
+                  {"null", "text:ab", "null", "int:0", "null", "null", "null", "null"},
+                  {"text:abc", "text:abcde", "text:hi  \x02", "int:1", "bytes:" + bytes({1, 2, 3, 4}), "number:0",
+                   "logical:F", "null"},
+              }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values kept in the memo file
+
+struct MemoCase {
+    const char* name;
+    std::uint8_t version;
+    MemoStyle style;
+    int blockSize;
+    char type;
+    std::uint8_t flags;
+    std::string content;
+    std::uint32_t fptType;
+    std::string expected;
+};
+
+class TableReaderMemo : public ::testing::TestWithParam<MemoCase> {};
+
+TEST_P(TableReaderMemo, ReadsContentAndBlankPointers) {
+    const MemoCase& c = GetParam();
+    TempDir dir;
+    const bool vfp = isVisualFoxPro(c.version);
+    auto b = tableOf(c.version).memoStyle(c.style, c.blockSize).field("NOTE", c.type, vfp ? 4 : 10, 0, c.flags);
+    b.memo("an earlier memo, so the one read is not the first block");
+    b.record({b.memo(c.content, c.fptType)});
+    b.record({""});                                                // blank pointer
+    b.record({vfp ? le32(0) : std::string("0000000000")});         // zero pointer
+    b.write(dir / "t.dbf");
+
+    auto reader = TableReader::open(dir / "t.dbf");
+    EXPECT_EQ(readAll(*reader), (Rows{{c.expected}, {"null"}, {"null"}}));
+    EXPECT_TRUE(reader->warnings().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableReaderMemo,
+    ::testing::Values(
+        MemoCase{"Dbt3Text", 0x83, MemoStyle::DbtIII, 0, 'M', 0, "line one\r\nline two", 1,
+                 "text:line one\r\nline two"},
+        MemoCase{"Dbt3EndsAtSingleEof", 0x83, MemoStyle::DbtIII, 0, 'M', 0, "abc\x1A" "def", 1, "text:abc"},
+        MemoCase{"Dbt3SpansBlocks", 0x83, MemoStyle::DbtIII, 0, 'M', 0, std::string(700, 'a') + "z", 1,
+                 "text:" + std::string(700, 'a') + "z"},
+        MemoCase{"Dbt4ByLength", 0x8B, MemoStyle::DbtIV, 0, 'M', 0, "First memo\r\n", 1, "text:First memo\r\n"},
+        MemoCase{"Dbt4Blocks1024", 0x8B, MemoStyle::DbtIV, 1024, 'M', 0, std::string(1500, 'b') + "end", 1,
+                 "text:" + std::string(1500, 'b') + "end"},
+        MemoCase{"Dbt4Blocks64", 0x8B, MemoStyle::DbtIV, 64, 'M', 0, std::string(100, 'c'), 1,
+                 "text:" + std::string(100, 'c')},
+        MemoCase{"Dbt4BinaryB", 0x8B, MemoStyle::DbtIV, 0, 'B', 0, bytes({0, 1, 0x1A, 0xFF}), 1,
+                 "bytes:" + bytes({0, 1, 0x1A, 0xFF})},
+        MemoCase{"Dbt4General", 0xCB, MemoStyle::DbtIV, 0, 'G', 0, bytes({0x01, 0x05, 0x00}), 1,
+                 "bytes:" + bytes({0x01, 0x05, 0x00})},
+        MemoCase{"Dbase7Memo", 0x8C, MemoStyle::DbtIV, 0, 'M', 0, "seven seas", 1, "text:seven seas"},
+        MemoCase{"Fox2Text", 0xF5, MemoStyle::Fpt, 0, 'M', 0, "fox memo", 1, "text:fox memo"},
+        MemoCase{"Fox2General", 0xF5, MemoStyle::Fpt, 0, 'G', 0, bytes({0x10, 0, 0x20}), 2,
+                 "bytes:" + bytes({0x10, 0, 0x20})},
+        MemoCase{"VfpText", 0x30, MemoStyle::Fpt, 0, 'M', 0, "visual memo", 1, "text:visual memo"},
+        MemoCase{"VfpSpansSmallBlocks", 0x30, MemoStyle::Fpt, 0, 'M', 0, std::string(200, 'd'), 1,
+                 "text:" + std::string(200, 'd')},
+        MemoCase{"VfpBlocks512", 0x31, MemoStyle::Fpt, 512, 'M', 0, std::string(600, 'e'), 1,
+                 "text:" + std::string(600, 'e')},
+        MemoCase{"VfpBlocks1", 0x30, MemoStyle::Fpt, 1, 'M', 0, "tiny blocks", 1, "text:tiny blocks"},
+        MemoCase{"VfpBinaryMemo", 0x30, MemoStyle::Fpt, 0, 'M', 4, bytes({0, 0xFF, 'a'}), 1,
+                 "bytes:" + bytes({0, 0xFF, 'a'})},
+        MemoCase{"VfpGeneral", 0x30, MemoStyle::Fpt, 0, 'G', 0, bytes({'O', 'L', 'E', 0}), 2,
+                 "bytes:" + bytes({'O', 'L', 'E', 0})},
+        MemoCase{"VfpPicture", 0x30, MemoStyle::Fpt, 0, 'P', 0, bytes({0x89, 'P', 'N', 'G'}), 0,
+                 "bytes:" + bytes({0x89, 'P', 'N', 'G'})},
+        MemoCase{"VfpBlob", 0x32, MemoStyle::Fpt, 0, 'W', 0, bytes({1, 2, 3}), 2, "bytes:" + bytes({1, 2, 3})}),
+    caseName<MemoCase>);
+
+}  // namespace
+}  // namespace corvane::dbf
