@@ -367,8 +367,10 @@ TEST(TableReaderRecords, RecordCountAgainstTheRecordsPresent) {
         {"count too large", 5, 0, true, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, true},
         {"last record cut", std::nullopt, 2, false, {{"text:AA"}, {"text:BB"}}, true},
         {"last record cut, marker gone", std::nullopt, 3, true, {{"text:AA"}, {"text:BB"}}, true},
-        {"count too small", 2, 0, true, {{"text:AA"}, {"text:BB"}}, std::nullopt},
-        {"count zero", 0, 0, true, {}, std::nullopt},
+        // Records that follow the count are read while they look like records (a writer that died
+        // before updating the count); the corpus table dbase_02 shows the count kept when 0x1A follows.
+        {"count too small", 2, 0, true, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, true},
+        {"count zero", 0, 0, true, {{"text:AA"}, {"text:BB"}, {"text:CC"}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
