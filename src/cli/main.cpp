@@ -97,10 +97,7 @@ int main(int argc, char** argv) {
             writers[r.outputPath].push_back(table);
         } else if (r.status != conversion::ConversionStatus::Cancelled) {
             ++failed;
-            std::cerr << "error: " << table << ": " << withoutTableName(r.reason, table);
-            if (r.status == conversion::ConversionStatus::ContainerMissing)
-                std::cerr << " (" << conversion::kContainerMissingMessage << ")";
-            std::cerr << "\n";
+            std::cerr << "error: " << table << ": " << withoutTableName(r.reason, table) << "\n";
         }
     }
     for (const auto& [output, sources] : writers) {
