@@ -10,6 +10,7 @@
 #include "conversion/value_text.h"
 #include "dbf/code_page_ids.h"
 #include "dbf/table_reader.h"
+#include "dbf/text_decoder.h"
 #include "util/utf8_path.h"
 
 namespace corvane::conversion {
@@ -49,6 +50,34 @@ private:
     std::string text_;
     std::size_t prefix_ = 0;
 };
+
+// How lines are put together. Directly in the output's bytes when the output is UTF-8, or when it is
+// the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
+// encoded line by line.
+struct LineAssembly {
+    bool direct = false;
+    std::string delimiter;  // in the bytes the line is assembled in
+};
+
+LineAssembly chooseAssembly(dbf::TableReader& table, int outCodePage, std::string_view delimiter, TextEncoder& encoder) {
+    LineAssembly assembly{false, std::string(delimiter)};
+    if (outCodePage == dbf::kUtf8CodePage) {
+        assembly.direct = true;
+        return assembly;
+    }
+    if (table.codePage() != outCodePage || dbf::isMultiByteCodePage(outCodePage)) return assembly;
+    // The delimiter must survive the trip into the page unchanged, or the field rule would match a
+    // different text than the user chose.
+    std::string encoded;
+    encoder.encode(delimiter, encoded);
+    std::string back;
+    dbf::TextDecoder::create(outCodePage)->decode(encoded, back);
+    if (back != delimiter) return assembly;
+    table.deliverStoredText(true);
+    assembly.direct = true;
+    assembly.delimiter = std::move(encoded);
+    return assembly;
+}
 
 }  // namespace
 
@@ -91,23 +120,41 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
 
     try {
         OutputFile out(result.outputPath);
-        auto encoder = TextEncoder::create(outputCodePage(options.encoding, text.ansiCodePage));
-        const CsvFieldText fieldText(std::string(delimiter), encloseInQuotes);
+        const int outCodePage = outputCodePage(options.encoding, text.ansiCodePage);
+        auto encoder = TextEncoder::create(outCodePage);
+        const LineAssembly assembly = chooseAssembly(*table, outCodePage, delimiter, *encoder);
+        const CsvFieldText fieldText(assembly.delimiter, encloseInQuotes);
         std::string& bytes = out.buffer();
-        std::string line;
+        std::string line;      // the line in UTF-8, when it is encoded as a whole
         std::string valueText;
+        std::string encoded;
         if (options.encoding == settings::OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
 
-        const auto& fields = table->fields();
+        // Text that is UTF-8 goes into the line in the output's bytes: as it is for UTF-8 output,
+        // encoded first otherwise.
+        std::string& target = assembly.direct ? bytes : line;
+        auto appendUtf8 = [&](std::string_view utf8) {
+            if (!assembly.direct || outCodePage == dbf::kUtf8CodePage) {
+                fieldText.append(utf8, target);
+            } else {
+                encoded.clear();
+                encoder->encode(utf8, encoded);
+                fieldText.append(encoded, target);
+            }
+        };
         auto endLine = [&] {
-            encoder->encode(line, bytes);
+            if (!assembly.direct) {
+                encoder->encode(line, bytes);
+                line.clear();
+            }
             bytes.append("\r\n");
-            line.clear();
             out.flushIfFull();
         };
+
+        const auto& fields = table->fields();
         for (std::size_t j = 0; j < fields.size(); ++j) {
-            if (j) line.append(delimiter);
-            fieldText.append(fields[j].name, line);
+            if (j) target.append(assembly.delimiter);
+            appendUtf8(fields[j].name);
         }
         endLine();
 
@@ -117,10 +164,16 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
             environment.setProgressText(progress.forRecord(recordNumber));
             environment.pumpEvents();
             for (std::size_t j = 0; j < fields.size(); ++j) {
-                if (j) line.append(delimiter);
-                valueText.clear();
-                appendValueText(table->value(j), text.locale, valueText);
-                fieldText.append(valueText, line);
+                if (j) target.append(assembly.delimiter);
+                const dbf::Value value = table->value(j);
+                if (value.kind == dbf::ValueKind::Text) {
+                    // Already in the line's encoding: UTF-8, or the stored bytes of the output's page.
+                    fieldText.append(value.text, target);
+                } else {
+                    valueText.clear();
+                    appendValueText(value, text.locale, valueText);
+                    appendUtf8(valueText);
+                }
             }
             endLine();
             ++result.records;

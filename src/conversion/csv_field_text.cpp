@@ -1,14 +1,47 @@
 #include "conversion/csv_field_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvane::conversion {
+
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+
+// Non-zero when some byte of `word` equals the byte that `pattern` repeats.
+inline std::uint64_t hasByte(std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return (x - kOnes) & ~x & kHigh;
+}
+
+}  // namespace
 
 CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
     : delimiter_(std::move(delimiter)), quote_(encloseInQuotes) {
     special_['\r'] = special_['\n'] = true;
-    if (quote_)
-        special_['"'] = true;
-    else if (!delimiter_.empty())
-        special_[static_cast<unsigned char>(delimiter_.front())] = true;
+    unsigned char third = '\r';
+    if (quote_) {
+        third = '"';
+    } else if (!delimiter_.empty()) {
+        third = static_cast<unsigned char>(delimiter_.front());
+    }
+    special_[third] = true;
+    patterns_[0] = kOnes * '\r';
+    patterns_[1] = kOnes * '\n';
+    patterns_[2] = kOnes * third;
+}
+
+std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        if (hasByte(w, patterns_[0]) | hasByte(w, patterns_[1]) | hasByte(w, patterns_[2])) break;
+    }
+    while (i < n && !special_[static_cast<unsigned char>(p[i])]) ++i;
+    return i;
 }
 
 void CsvFieldText::append(std::string_view text, std::string& line) const {
@@ -21,32 +54,28 @@ void CsvFieldText::append(std::string_view text, std::string& line) const {
         text = stripped_;
     }
     if (quote_) line.push_back('"');
-    std::size_t runStart = 0;
-    std::size_t i = 0;
+    const char* p = text.data();
     const std::size_t n = text.size();
+    std::size_t i = 0;
     while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (!special_[c]) {
-            ++i;
-            continue;
-        }
+        const std::size_t run = plainRun(p + i, n - i);
+        line.append(p + i, run);
+        i += run;
+        if (i == n) break;
+        const char c = p[i];
         if (c == '\r' || c == '\n') {
-            line.append(text.data() + runStart, i - runStart);
-            runStart = ++i;
+            ++i;
         } else if (quote_) {  // a double quote: keep it and add its twin
-            line.append(text.data() + runStart, i + 1 - runStart);
-            line.push_back('"');
-            runStart = ++i;
+            line.append("\"\"", 2);
+            ++i;
         } else if (text.compare(i, delimiter_.size(), delimiter_) == 0) {
-            line.append(text.data() + runStart, i - runStart);
             line.push_back(' ');
             i += delimiter_.size();
-            runStart = i;
         } else {
+            line.push_back(c);
             ++i;
         }
     }
-    line.append(text.data() + runStart, n - runStart);
     if (quote_) line.push_back('"');
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,14 @@ public:
     const std::string& delimiter() const { return delimiter_; }
 
 private:
+    // Length of the leading run that holds no byte needing a look; eight bytes at a time.
+    std::size_t plainRun(const char* p, std::size_t n) const;
+
     std::string delimiter_;
     bool quote_;
-    std::array<bool, 256> special_{};
-    mutable std::string stripped_;  // the text without line breaks, for delimiters they could split  // bytes that need a look: CR, LF, and " or the delimiter's first byte
+    std::array<bool, 256> special_{};  // bytes that need a look: CR, LF, and " or the delimiter's first byte
+    std::array<std::uint64_t, 3> patterns_{};  // the same three bytes, each repeated across a word
+    mutable std::string stripped_;  // the text without line breaks, for delimiters they could split
 };
 
 }  // namespace corvane::conversion

@@ -46,8 +46,23 @@ void MemoFile::pastEnd(std::uint32_t block) const {
 }
 
 void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
-    if (!seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
-        throw TableError("memo file " + name_ + " cannot be read");
+    // Memos mostly follow one another through the file: serve them from a read-ahead window so a
+    // table of small memos does not cost a seek and a read per memo.
+    if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
+        if (size > kWindowBytes / 2) {
+            if (!seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
+                throw TableError("memo file " + name_ + " cannot be read");
+            return;
+        }
+        window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
+        if (!seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
+            window_.clear();
+            throw TableError("memo file " + name_ + " cannot be read");
+        }
+        windowStart_ = offset;
+        if (offset + size > windowStart_ + window_.size()) throw TableError("memo file " + name_ + " cannot be read");
+    }
+    std::memcpy(into, window_.data() + (offset - windowStart_), size);
 }
 
 void MemoFile::read(std::uint32_t block, std::string& out) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "util/c_file.h"
 
@@ -34,6 +35,9 @@ private:
     std::uint64_t size_ = 0;
     std::uint32_t blockSize_ = 512;
     std::string chunk_;
+    static constexpr std::size_t kWindowBytes = 256 * 1024;
+    std::vector<char> window_;
+    std::uint64_t windowStart_ = 0;
 };
 
 }  // namespace corvane::dbf

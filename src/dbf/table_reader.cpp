@@ -124,6 +124,7 @@ public:
     bool next() override;
     Value value(std::size_t index) override;
     std::uint32_t recordPosition() const override { return position_; }
+    void deliverStoredText(bool stored) override { storedText_ = stored; }
     std::uint8_t version() const override { return header_.version; }
     int codePage() const override { return codePage_; }
     const std::string& codePageSource() const override { return codePageSource_; }
@@ -167,6 +168,7 @@ private:
     std::uint64_t bufferFirst_ = 0;
     std::uint64_t bufferCount_ = 0;
 
+    bool storedText_ = false;
     std::string scratch_;
     std::string memoBytes_;
 
@@ -469,10 +471,21 @@ bool DbfTableReader::next() {
 }
 
 Value DbfTableReader::textValue(const unsigned char* p, std::size_t n) {
-    scratch_.clear();
-    decoder_->decode(std::string_view(reinterpret_cast<const char*>(p), n), scratch_);
     Value v;
     v.kind = ValueKind::Text;
+    const std::string_view stored(reinterpret_cast<const char*>(p), n);
+    if (storedText_) {
+        if (std::memchr(p, 0, n) == nullptr) {
+            v.text = stored;  // straight from the record buffer
+            return v;
+        }
+        scratch_.clear();
+        for (char c : stored)
+            if (c != '\0') scratch_.push_back(c);
+    } else {
+        scratch_.clear();
+        decoder_->decode(stored, scratch_);
+    }
     v.text = scratch_;
     return v;
 }

@@ -248,6 +248,21 @@ TEST_F(CreateCsv, OutputEncodings) {
     }
 }
 
+TEST_F(CreateCsv, NulBytesAreDroppedWhateverTheOutputPage) {
+    TableBuilder t(0x03);
+    t.languageDriver(0x03);
+    t.field("A", 'C', 4).field("B", 'C', 3);
+    t.record({std::string("a\0b\xE9", 4), std::string("\0\0c", 3)});
+    t.write(dir / "nul.dbf");
+    // 1252 output reads the stored bytes straight through; UTF-8 output decodes them.
+    env.text.ansiCodePage = 1252;
+    for (auto encoding : {OutputEncoding::Ansi, OutputEncoding::Utf8}) {
+        env.options.encoding = encoding;
+        convert(path("nul.dbf"), ";", false);
+        EXPECT_EQ(csv("nul.csv"), encoding == OutputEncoding::Ansi ? "A;B\r\nab\xE9;c\r\n" : "A;B\r\nabé;c\r\n");
+    }
+}
+
 TEST_F(CreateCsv, ValuesFollowTheLocale) {
     TableBuilder t(0x30);
     t.field("AMOUNT", 'N', 7, 2).field("PRICE", 'Y', 8).field("WHEN", 'T', 8).field("DAY", 'D', 8);
