@@ -24,7 +24,8 @@ std::string lowerAscii(std::string text) {
 
 CollectedInputs collectInputs(const std::vector<std::string>& arguments, const std::string& extension, bool recursive) {
     CollectedInputs result;
-    const std::string wanted = "." + lowerAscii(extension);
+    std::string wanted = lowerAscii(extension);
+    wanted.insert(wanted.begin(), '.');
     std::set<fs::path> visited;
     for (const auto& argument : arguments) {
         std::error_code ec;
