@@ -1,0 +1,44 @@
+#include "platform/dialogs.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace corvane::platform {
+
+void QtDialogs::message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon) {
+    QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, text,
+                    QMessageBox::Ok, owner);
+    box.exec();
+}
+
+bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title) {
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                                           const QString& defaultText) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+QStringList QtDialogs::openFiles(QWidget* owner, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
+}
+
+QString QtDialogs::browseForFolder(QWidget* owner, const QString& title, const QString& initialFolder) {
+    const QString start = QDir(initialFolder).exists() ? initialFolder : QString();
+    return QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
+}
+
+void QtDialogs::openFolder(const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+}  // namespace corvane::platform

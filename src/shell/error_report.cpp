@@ -1,0 +1,29 @@
+#include "shell/error_report.h"
+
+#include <stdexcept>
+
+namespace corvane::shell {
+
+QString ApplicationErrorText(const QString& description, const QString& location, int line) {
+    return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line) +
+           QStringLiteral("\r\rPlease email screenshot of this message to ") + kSupportAddress;
+}
+
+void ReportApplicationError(platform::Dialogs& dialogs, QWidget* owner, const QString& description,
+                            const QString& location, int line) {
+    dialogs.message(owner, ApplicationErrorText(description, location, line), QStringLiteral("Application Error"),
+                    platform::MessageIcon::Warning);
+}
+
+void Steps::report(int number, std::exception_ptr failure) {
+    QString description = QStringLiteral("Unknown failure");
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        description = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    ReportApplicationError(dialogs_, owner_, description, location_, number);
+}
+
+}  // namespace corvane::shell
