@@ -1,0 +1,35 @@
+#include "util/file_system_helpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace corvane::util {
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    const QFileInfo info(path);
+    return info.exists() && info.lastModified().isValid();
+}
+
+bool FolderExists(const QString& path) {
+    if (path.isEmpty()) return false;
+    return QFileInfo(path).isDir();
+}
+
+QString GetDesktopFolder() {
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty()) throw std::runtime_error("The desktop folder cannot be found");
+    desktop = QDir::toNativeSeparators(desktop);
+    while (desktop.endsWith(QDir::separator()) && desktop.size() > 1) desktop.chop(1);
+    return desktop + QDir::separator();
+}
+
+QString ApplicationFolder() {
+    return QDir::toNativeSeparators(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
+}
+
+}  // namespace corvane::util

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Small questions to the file system. They never show anything: failures give false.
+namespace corvane::util {
+
+// The path names something that exists, a file or a folder (its modification time can be read).
+bool FileExists(const QString& path);
+// The path names an existing folder; a trailing separator is fine.
+bool FolderExists(const QString& path);
+// The user's desktop folder followed by one separator.
+QString GetDesktopFolder();
+// The folder of the running program (symbolic links resolved), without a trailing separator.
+QString ApplicationFolder();
+
+}  // namespace corvane::util
