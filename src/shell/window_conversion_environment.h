@@ -1,0 +1,47 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include <QString>
+
+#include "conversion/conversion_environment.h"
+
+class QProgressBar;
+
+namespace corvane::shell {
+
+// The main window as the conversion engine sees it. The progress text is kept per record but shown,
+// and pending events let through, at most every few milliseconds: the window repaints smoothly and a
+// record costs next to nothing.
+class WindowConversionEnvironment final : public conversion::ConversionEnvironment {
+public:
+    struct Hooks {
+        std::function<settings::ConversionOptions()> options;
+        std::function<void(const QString&)> showMessage;
+        std::function<bool()> closing;  // the window is being closed: stop the file in hand
+    };
+    WindowConversionEnvironment(QProgressBar& bar, Hooks hooks, conversion::TextSettings text);
+
+    settings::ConversionOptions conversionOptions() override { return hooks_.options(); }
+    const conversion::TextSettings& textSettings() override { return text_; }
+    void setProgressText(std::string_view text) override;
+    void pumpEvents() override;
+    void showMessage(std::string_view text) override;
+
+    // Lets pending events through now, whatever the time since the last pump.
+    void pumpNow();
+    // A new file starts: its first record is shown at once.
+    void startFile() { lastPump_ = {}; }
+
+private:
+    QProgressBar& bar_;
+    Hooks hooks_;
+    conversion::TextSettings text_;
+    std::string progress_;
+    bool progressChanged_ = false;
+    std::chrono::steady_clock::time_point lastPump_{};
+};
+
+}  // namespace corvane::shell

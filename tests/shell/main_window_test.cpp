@@ -1,0 +1,313 @@
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "filelist/file_list.h"
+#include "settings/options_panel.h"
+#include "settings/settings_store.h"
+#include "shell/error_report.h"
+#include "support/qt/fake_dialogs.h"
+#include "support/table_builder.h"
+#include "util/file_system_helpers.h"
+
+namespace corvane::shell {
+namespace {
+
+using testing::FakeDialogs;
+using testing::TableBuilder;
+using testing::TempDir;
+
+QString q(const std::filesystem::path& p) {
+    return QString::fromStdString(p.string());
+}
+
+void writeTable(const std::filesystem::path& path, int records = 2, bool brokenMemo = false) {
+    TableBuilder t(brokenMemo ? 0x83 : 0x03);
+    t.field("NAME", 'C', 4);
+    if (brokenMemo) t.field("NOTE", 'M', 10);
+    for (int i = 0; i < records; ++i) {
+        if (brokenMemo)
+            t.record({"r" + std::to_string(i), "       999"});
+        else
+            t.record({"r" + std::to_string(i % 100)});
+    }
+    t.write(path);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<settings::SettingsStore> store = std::make_unique<settings::SettingsStore>(q(dir / "settings.ini"));
+    FakeDialogs dialogs;
+    std::unique_ptr<Form1> window;
+
+    void SetUp() override { std::filesystem::create_directories(dir / "app"); }
+
+    Form1& start() {
+        conversion::TextSettings text;
+        text.locale = conversion::TextLocale::fromName("C");
+        text.ansiCodePage = 1252;
+        window = std::make_unique<Form1>(Form1::Services{*store, dialogs, q(dir / "app"), text});
+        window->Form_Load();
+        return *window;
+    }
+    QString setting(const char* key) const { return store->ReadSetting(key, QStringLiteral("<absent>")); }
+    void useOutputFolder(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        window->options().Option1->setChecked(true);
+        window->options().Text3->setText(q(folder) + "/");
+    }
+};
+
+TEST_F(MainWindow, FirstStartOnAnEmptyStore) {
+    Form1& w = start();
+    EXPECT_EQ(w.windowTitle(), "Corvane");
+    EXPECT_EQ(w.applicationTitle(), "Corvane");
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.size(), QSize(536, 554));
+    EXPECT_EQ(w.list().widget()->headerItem()->text(0), "DBF File(s)");
+    EXPECT_EQ(w.list().widget()->columnWidth(0), 480);
+    EXPECT_EQ(w.list().widget()->geometry(), QRect(8, 8, 520, 169));
+    EXPECT_EQ(w.PushButton2->geometry(), QRect(8, 484, 520, 27));
+    EXPECT_EQ(w.PushButton3->text(), "Load Sample/Example Files");
+    EXPECT_EQ(w.ProgressBar1->format(), "Progress Bar");
+    EXPECT_TRUE(w.options().Option11->isChecked());
+    EXPECT_TRUE(w.options().Option1->isChecked());
+    EXPECT_TRUE(w.options().Check1->isChecked());
+    EXPECT_EQ(w.options().Text4->text(), "|");
+    EXPECT_EQ(w.options().Text3->text(), util::GetDesktopFolder());
+    EXPECT_TRUE(w.options().Frame3->isEnabled());
+    EXPECT_EQ(setting("Output Folder"), util::GetDesktopFolder());
+    EXPECT_EQ(setting("Snapshot"), "");  // no sample folder: recorded empty
+    EXPECT_TRUE(dialogs.shown.empty());
+    for (const char* name : {"ListView1", "PushButton1", "PushButton2", "PushButton3", "PushButton5", "PushButton6",
+                             "PushButton7", "Option1", "Option2", "Option11", "Option15", "Check1", "Text3", "Text4",
+                             "Frame1", "Frame3", "Frame4", "Frame6", "ProgressBar1"})
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(MainWindow, RestoresStoredChoicesAndReportsAnUnreadableOne) {
+    store->WriteSetting("Option11", "False");
+    store->WriteSetting("Option13", "Maybe");
+    store->WriteSetting("Option14", "1");
+    store->WriteSetting("Option1", "0");
+    store->WriteSetting("Option2", "true");
+    store->WriteSetting("Check1", "0");
+    store->WriteSetting("Other", "");
+    store->WriteSetting("Output Folder", "/data/out/");
+    Form1& w = start();
+    EXPECT_TRUE(w.options().Option14->isChecked());
+    EXPECT_FALSE(w.options().Option11->isChecked());
+    EXPECT_TRUE(w.options().Option2->isChecked());
+    EXPECT_FALSE(w.options().Frame3->isEnabled());
+    EXPECT_FALSE(w.options().Check1->isChecked());
+    EXPECT_EQ(w.options().Text4->text(), "");
+    EXPECT_EQ(w.options().Text3->text(), "/data/out/");
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].title, "Application Error");
+    EXPECT_EQ(dialogs.shown[0].icon, platform::MessageIcon::Warning);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("\r\nin Tarnwick2021/08/31.Form1.Form_Load at line 146\r\r"))
+        << dialogs.shown[0].text.toStdString();
+}
+
+TEST(ApplicationTitle, CutsBeforeTheLastBlank) {
+    EXPECT_EQ(Form1::ApplicationTitleFor("Corvane"), "Corvane");
+    EXPECT_EQ(Form1::ApplicationTitleFor("Corvane DBF to CSV"), "Corvane DBF to");
+    EXPECT_EQ(Form1::ApplicationTitleFor("Corvane converts xBase tables into CSV files in batches"),
+              "Corvane converts xBase tables into CSV");
+}
+
+TEST(ErrorReport, TextAndCarryingOn) {
+    EXPECT_EQ(ApplicationErrorText("Index out of bounds", locations::kStartConverting, 132),
+              "Index out of bounds\r\nin Tarnwick2021/08/31.Form1.PushButton2_Click at line 132\r\r"
+              "Please email screenshot of this message to " + kSupportAddress);
+    FakeDialogs dialogs;
+    Steps steps(dialogs, nullptr, locations::kClearList);
+    std::vector<int> ran;
+    steps.run(100, [&] { throw std::runtime_error("first"); });
+    steps.run(102, [&] { ran.push_back(102); });
+    if (steps.test(104, [&]() -> bool { throw std::runtime_error("test"); })) ran.push_back(106);
+    EXPECT_EQ(ran, (std::vector<int>{102, 106}));
+    ASSERT_EQ(dialogs.messages().size(), 2u);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("first\r\nin Tarnwick2021/08/31.Form1.PushButton7_Click at line 100"));
+    EXPECT_TRUE(dialogs.messages()[1].startsWith("test\r\nin Tarnwick2021/08/31.Form1.PushButton7_Click at line 104"));
+    EXPECT_EQ(dialogs.shown[0].title, "Application Error");
+}
+
+TEST_F(MainWindow, RunOverFourTablesShowsProgressAndSaysDone) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    for (int i = 1; i <= 4; ++i) {
+        writeTable(dir / ("t" + std::to_string(i) + ".dbf"));
+        w.list().Add(q(dir / ("t" + std::to_string(i) + ".dbf")));
+    }
+    std::vector<int> values;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        values.push_back(v);
+        EXPECT_TRUE(w.isBusy() || v == 0);
+    });
+    std::vector<QString> texts;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int) { texts.push_back(w.ProgressBar1->format()); });
+    w.PushButton2->click();
+    EXPECT_EQ(values, (std::vector<int>{25, 50, 75, 100, 0}));
+    EXPECT_EQ(w.ProgressBar1->format(), "Progress Bar");
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(dialogs.shown.back().title, "Corvane");
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_EQ(testing::readFile(dir / "out" / ("t" + std::to_string(i) + ".csv")), "\"NAME\"\r\n\"r0  \"\r\n\"r1  \"\r\n");
+    EXPECT_FALSE(w.isConverting());
+    EXPECT_FALSE(w.isBusy());
+    EXPECT_EQ(w.list().Count(), 4);
+}
+
+TEST_F(MainWindow, EmptyListAndMissingFolderAreRefused) {
+    Form1& w = start();
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"No files added."});
+    EXPECT_EQ(w.ProgressBar1->format(), "Progress Bar");
+    EXPECT_FALSE(w.isConverting());
+
+    writeTable(dir / "t.dbf");
+    w.list().Add(q(dir / "t.dbf"));
+    w.options().Text3->setText(q(dir / "missing"));
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages().back(), "Folder does not exist. Please select another folder.");
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.csv"));
+
+    w.options().Option2->setChecked(true);  // beside the source: no folder test
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages().back(), "Done.");
+    EXPECT_TRUE(std::filesystem::exists(dir / "t.csv"));
+}
+
+TEST_F(MainWindow, SecondStartDuringARunDoesNothingAndQuotingChangesFromTheNextFile) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    writeTable(dir / "a.dbf");
+    writeTable(dir / "b.dbf");
+    w.list().Add(q(dir / "a.dbf"));
+    w.list().Add(q(dir / "b.dbf"));
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        if (v == 50) w.PushButton2_Click();                   // returns at once
+        if (v == 100) w.options().Check1->setChecked(false);  // before b.dbf starts
+    });
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(testing::readFile(dir / "out/a.csv"), "\"NAME\"\r\n\"r0  \"\r\n\"r1  \"\r\n");
+    EXPECT_EQ(testing::readFile(dir / "out/b.csv"), "NAME\r\nr0  \r\nr1  \r\n");
+    EXPECT_EQ(setting("Check1"), "0");
+}
+
+TEST_F(MainWindow, AFailedTableIsNamedInTheClosingMessage) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    writeTable(dir / "good.dbf");
+    writeTable(dir / "bad.dbf", 1, true);
+    w.list().Add(q(dir / "bad.dbf"));
+    w.list().Add(q(dir / "good.dbf"));
+    w.PushButton2->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const QString text = dialogs.messages()[0];
+    EXPECT_TRUE(text.startsWith("Done.\n\n1 of 2 files converted.\nbad.dbf: memo block 999 lies past the end"))
+        << text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/bad.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "out/good.csv"));
+}
+
+TEST_F(MainWindow, ClosingDuringARunEndsItWithoutLeavingAFile) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    writeTable(dir / "big.dbf", 100000);
+    w.list().Add(q(dir / "big.dbf"));
+    w.show();
+    // Every pass of the event pump runs this timer: close the window the first time the bar shows a
+    // record number of the table being written.
+    bool closed = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!closed && w.ProgressBar1->format().startsWith("Processing: big.dbf (")) {
+            closed = true;
+            w.close();
+        }
+    });
+    poll.start(0);
+    w.PushButton2->click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogs.messages().empty());  // no "Done."
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+TEST_F(MainWindow, RemovingAndClearingAndTheirRefusalWhileBusy) {
+    Form1& w = start();
+    for (const char* p : {"A", "B", "C"}) w.list().Add(p);
+    w.list().Select(2);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.list().widget(), &del);
+    ASSERT_EQ(w.list().Count(), 2);
+    EXPECT_EQ(w.list().Text(1), "A");
+    EXPECT_EQ(w.list().Text(2), "C");
+
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.list().widget(), &backspace);
+    EXPECT_EQ(w.list().Count(), 2);
+
+    w.setPointerMode(Form1::PointerMode::Busy);
+    w.list().Select(1);
+    QCoreApplication::sendEvent(w.list().widget(), &del);
+    w.list().ListView1_DblClick();
+    w.PushButton7->click();
+    EXPECT_EQ(w.list().Count(), 2);
+
+    w.setPointerMode(Form1::PointerMode::Default);
+    w.list().ListView1_DblClick();
+    EXPECT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Text(1), "C");
+    w.PushButton7->click();
+    EXPECT_EQ(w.list().Count(), 0);
+    w.PushButton7->click();  // empty: nothing, no message
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(MainWindow, HandOverButtonsArrowElsewhereBusyStays) {
+    Form1& w = start();
+    auto enter = [](QWidget* target) {
+        QEvent e(QEvent::Enter);
+        QCoreApplication::sendEvent(target, &e);
+    };
+    enter(w.PushButton1);
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+    enter(w.options().Option1);  // no pointer rule of its own: the mode stays
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+    enter(w.options().Text3);
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+    w.setPointerMode(Form1::PointerMode::Busy);
+    enter(w.PushButton2);
+    enter(w.options().Option11);
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Busy);
+}
+
+TEST_F(MainWindow, RendersToAPicture) {
+    Form1& w = start();
+    w.list().Add("/home/user/data/customers.dbf");
+    w.list().Add("/home/user/data/orders.dbf");
+    const QPixmap picture = w.grab();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(536, 554));
+    const QString out = qEnvironmentVariable("CORVANE_SCREENSHOT", q(dir / "window.png"));
+    EXPECT_TRUE(picture.save(out, "PNG"));
+}
+
+}  // namespace
+}  // namespace corvane::shell
