@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
@@ -296,6 +299,22 @@ TEST_F(MainWindow, HandOverButtonsArrowElsewhereBusyStays) {
     enter(w.PushButton2);
     enter(w.options().Option11);
     EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Busy);
+}
+
+TEST_F(MainWindow, SkinSheetRecoloursTheWindowOnlyWhenPresent) {
+    {
+        Form1& plain = start();
+        EXPECT_EQ(plain.palette().color(QPalette::Window), QColor(Qt::white));
+        EXPECT_TRUE(plain.styleSheet().isEmpty());
+        EXPECT_EQ(plain.cursor().shape(), Qt::ArrowCursor);  // no hand picture: custom mode is the arrow
+    }
+    std::filesystem::create_directories(dir / "app/x");
+    std::ofstream(dir / "app/x/o.qss") << "QPushButton { color: #123456; }";
+    Form1& skinned = start();
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    EXPECT_EQ(skinned.palette().color(QPalette::Window), face);
+    EXPECT_EQ(skinned.options().Frame6->palette().color(QPalette::Window), face);
+    EXPECT_EQ(skinned.styleSheet(), "QPushButton { color: #123456; }");
 }
 
 TEST_F(MainWindow, RendersToAPicture) {
