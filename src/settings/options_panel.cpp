@@ -1,0 +1,299 @@
+#include "settings/options_panel.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFont>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+#include "dbf/code_page_ids.h"
+#include "util/file_system_helpers.h"
+
+namespace corvane::settings {
+
+namespace {
+
+// The layout is designed in twips; 15 of them make a pixel at 96 dots per inch.
+int px(int twips) {
+    return qRound(twips / 15.0);
+}
+
+void place(QWidget* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+QFont arialBold(qreal points) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(points);
+    font.setBold(true);
+    return font;
+}
+
+void paintWhite(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                     int height) {
+    auto* frame = new QGroupBox(caption, parent);
+    place(frame, name, left, top, width, height);
+    frame->setFont(arialBold(9));
+    paintWhite(frame);
+    return frame;
+}
+
+QRadioButton* makeOption(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                         int height) {
+    auto* option = new QRadioButton(caption, parent);
+    place(option, name, left, top, width, height);
+    option->setFont(arialBold(9));
+    paintWhite(option);
+    return option;
+}
+
+QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                       int height) {
+    auto* box = new QLineEdit(text, parent);
+    place(box, name, left, top, width, height);
+    box->setFont(arialBold(9));
+    return box;
+}
+
+// Stored texts of the encoding choice, in the order of the combo box entries.
+const QString kEncodingTexts[] = {QStringLiteral("ANSI"), QStringLiteral("UTF-8"), QStringLiteral("UTF-8 BOM")};
+
+}  // namespace
+
+OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
+                           std::function<QString()> applicationTitle, int ansiCodePage)
+    : QObject(form), store_(store), dialogs_(dialogs), applicationTitle_(std::move(applicationTitle)) {
+    Frame6 = makeFrame(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
+    Option11 = makeOption(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
+    Option12 = makeOption(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);
+    Option13 = makeOption(Frame6, "Option13", QStringLiteral("Semicolon"), 3330, 300, 1455, 255);
+    Option14 = makeOption(Frame6, "Option14", QStringLiteral("Tab"), 4860, 300, 780, 255);
+    Option15 = makeOption(Frame6, "Option15", QStringLiteral("Other:"), 5760, 300, 825, 255);
+    Text4 = makeTextBox(Frame6, "Text4", QStringLiteral("|"), 6720, 265, 795, 330);
+
+    Frame4 = makeFrame(form, "Frame4", QStringLiteral("CSV Option"), 120, 4550, 7800, 720);
+    Check1 = new QCheckBox(QStringLiteral("Enclosed with Double Quotes"), Frame4);
+    place(Check1, "Check1", 240, 300, 3600, 255);
+    Check1->setFont(arialBold(9));
+    paintWhite(Check1);
+    Check1->setChecked(true);
+    // Not in the original layout: the free right half of the frame, level with the check box.
+    Encoding = new QComboBox(Frame4);
+    place(Encoding, "Encoding", 4080, 265, 3480, 330);
+    Encoding->setFont(arialBold(9));
+    Encoding->addItem(QStringLiteral("ANSI (%1)").arg(QString::fromStdString(dbf::codePageDisplayName(ansiCodePage))));
+    Encoding->addItem(QStringLiteral("UTF-8"));
+    Encoding->addItem(QStringLiteral("UTF-8 with BOM"));
+    Encoding->setToolTip(QStringLiteral("Encoding of the CSV files"));
+
+    Frame1 = makeFrame(form, "Frame1", QStringLiteral("Save Option"), 120, 5320, 7800, 1815);
+    Option1 = makeOption(Frame1, "Option1", QStringLiteral("Save results to this folder:"), 240, 300, 3615, 255);
+    Frame3 = makeFrame(Frame1, "Frame3", QString(), 480, 510, 6840, 810);
+    Text3 = makeTextBox(Frame3, "Text3", QString(), 240, 300, 5670, 345);
+    PushButton6 = new QPushButton(QStringLiteral("..."), Frame3);
+    place(PushButton6, "PushButton6", 6000, 300, 600, 345);
+    PushButton6->setFont(arialBold(11.25));
+    Option2 = makeOption(Frame1, "Option2", QStringLiteral("Save results in folder of original file"), 240, 1410, 3615,
+                         255);
+
+    delimiterGroup_ = {Option11, Option12, Option13, Option14, Option15};
+    saveLocationGroup_ = {Option1, Option2};
+    Option11->setChecked(true);
+    Option1->setChecked(true);
+
+    // Selecting an option clears the rest of its group (each group shares one frame) before the
+    // option's own signal runs its handler, so a handler always stores a group with one selection.
+    // A cleared option runs nothing.
+    const std::pair<QRadioButton*, void (OptionsPanel::*)()> options[] = {
+        {Option11, &OptionsPanel::Option11_Click}, {Option12, &OptionsPanel::Option12_Click},
+        {Option13, &OptionsPanel::Option13_Click}, {Option14, &OptionsPanel::Option14_Click},
+        {Option15, &OptionsPanel::Option15_Click}, {Option1, &OptionsPanel::Option1_Click},
+        {Option2, &OptionsPanel::Option2_Click},
+    };
+    for (const auto& [option, handler] : options) {
+        connect(option, &QRadioButton::toggled, this, [this, handler = handler](bool selected) {
+            if (selected) (this->*handler)();
+        });
+    }
+    connect(Check1, &QCheckBox::toggled, this, &OptionsPanel::Check1_Click);
+    connect(Text3, &QLineEdit::textChanged, this, &OptionsPanel::Text3_Change);
+    connect(Text4, &QLineEdit::textChanged, this, &OptionsPanel::Text4_Change);
+    connect(Encoding, &QComboBox::currentIndexChanged, this, &OptionsPanel::Encoding_Click);
+    Text4->installEventFilter(this);
+}
+
+void OptionsPanel::RestoreStep(int step) {
+    switch (step) {
+    case 136: Text3->setText(store_.ReadSetting(QStringLiteral("Output Folder"), util::GetDesktopFolder())); return;
+    case 138: Text4->setText(store_.ReadSetting(QStringLiteral("Other"), QStringLiteral("|"))); return;
+    case 140: {
+        const int value = SettingsStore::ToInteger(store_.ReadSetting(QStringLiteral("Check1"), QStringLiteral("1")));
+        if (value != 0 && value != 1) throw SettingConversionError("Invalid property value");
+        Check1->setChecked(value == 1);
+        return;
+    }
+    case 142: restoreOption(Option11, QStringLiteral("Option11"), 1, &OptionsPanel::Option11_Click); return;
+    case 144: restoreOption(Option12, QStringLiteral("Option12"), 0, &OptionsPanel::Option12_Click); return;
+    case 146: restoreOption(Option13, QStringLiteral("Option13"), 0, &OptionsPanel::Option13_Click); return;
+    case 148: restoreOption(Option14, QStringLiteral("Option14"), 0, &OptionsPanel::Option14_Click); return;
+    case 150: restoreOption(Option15, QStringLiteral("Option15"), 0, &OptionsPanel::Option15_Click); return;
+    case 152: restoreOption(Option1, QStringLiteral("Option1"), 1, &OptionsPanel::Option1_Click); return;
+    case 154: restoreOption(Option2, QStringLiteral("Option2"), 0, &OptionsPanel::Option2_Click); return;
+    default: throw std::out_of_range("No restoring step " + std::to_string(step));
+    }
+}
+
+void OptionsPanel::restoreOption(QRadioButton* option, const QString& key, int defaultValue,
+                                 void (OptionsPanel::*handler)()) {
+    const bool selected = SettingsStore::ToTruth(store_.ReadSetting(key, defaultValue));
+    if (selected) {
+        // Selecting stores the group through the option's signal; an option that already was
+        // selected stores it here, so a first start leaves one "True" per group in the store.
+        if (option->isChecked())
+            (this->*handler)();
+        else
+            option->setChecked(true);
+    } else if (option->isChecked()) {
+        // Auto-exclusive buttons refuse to be cleared; a group may well end with none selected.
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+void OptionsPanel::RestoreEncoding() {
+    const QString stored = store_.ReadSetting(QStringLiteral("Encoding"), kEncodingTexts[0]);
+    for (int i = 0; i < static_cast<int>(std::size(kEncodingTexts)); ++i) {
+        if (stored == kEncodingTexts[i]) {
+            Encoding->setCurrentIndex(i);
+            return;
+        }
+    }
+    throw SettingConversionError("Invalid property value: \"" + stored.toStdString() + "\" is not an encoding");
+}
+
+void OptionsPanel::UpdateFrame3() {
+    Frame3->setEnabled(Option1->isChecked());
+}
+
+ConversionOptions OptionsPanel::conversionOptions() const {
+    ConversionOptions options;
+    options.saveLocation = Option1->isChecked()   ? SaveLocation::ToFolder
+                           : Option2->isChecked() ? SaveLocation::BesideSource
+                                                  : SaveLocation::None;
+    options.outputFolder = Text3->text().toStdString();
+    options.delimiterChoice = DelimiterChoice::None;
+    const DelimiterChoice choices[] = {DelimiterChoice::Comma, DelimiterChoice::CommaSpace, DelimiterChoice::Semicolon,
+                                       DelimiterChoice::Tab, DelimiterChoice::OtherText};
+    for (std::size_t i = 0; i < delimiterGroup_.size(); ++i) {
+        if (delimiterGroup_[i]->isChecked()) {
+            options.delimiterChoice = choices[i];
+            break;
+        }
+    }
+    options.otherDelimiter = Text4->text().toStdString();
+    options.encloseInQuotes = Check1->isChecked();
+    const OutputEncoding encodings[] = {OutputEncoding::Ansi, OutputEncoding::Utf8, OutputEncoding::Utf8WithBom};
+    const int index = Encoding->currentIndex();
+    options.encoding = index >= 0 && index < 3 ? encodings[index] : OutputEncoding::Ansi;
+    return options;
+}
+
+void OptionsPanel::writeSaveLocationGroup() {
+    store_.WriteSetting(QStringLiteral("Option1"), SettingsStore::TruthText(Option1->isChecked()));
+    store_.WriteSetting(QStringLiteral("Option2"), SettingsStore::TruthText(Option2->isChecked()));
+    UpdateFrame3();
+}
+
+void OptionsPanel::Option1_Click() {
+    writeSaveLocationGroup();
+}
+
+void OptionsPanel::Option2_Click() {
+    writeSaveLocationGroup();
+}
+
+void OptionsPanel::Check1_Click() {
+    store_.WriteSetting(QStringLiteral("Check1"), Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void OptionsPanel::writeDelimiterGroup() {
+    static const QString keys[] = {QStringLiteral("Option11"), QStringLiteral("Option12"), QStringLiteral("Option13"),
+                                   QStringLiteral("Option14"), QStringLiteral("Option15")};
+    for (std::size_t i = 0; i < delimiterGroup_.size(); ++i)
+        store_.WriteSetting(keys[i], SettingsStore::TruthText(delimiterGroup_[i]->isChecked()));
+}
+
+void OptionsPanel::Option11_Click() {
+    writeDelimiterGroup();
+}
+
+void OptionsPanel::Option12_Click() {
+    writeDelimiterGroup();
+}
+
+void OptionsPanel::Option13_Click() {
+    writeDelimiterGroup();
+}
+
+void OptionsPanel::Option14_Click() {
+    writeDelimiterGroup();
+}
+
+void OptionsPanel::Option15_Click() {
+    writeDelimiterGroup();
+}
+
+void OptionsPanel::Text3_Change() {
+    store_.WriteSetting(QStringLiteral("Output Folder"), Text3->text());
+}
+
+void OptionsPanel::Text4_Change() {
+    store_.WriteSetting(QStringLiteral("Other"), Text4->text());
+}
+
+void OptionsPanel::Encoding_Click() {
+    const int index = Encoding->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(kEncodingTexts))) return;
+    store_.WriteSetting(QStringLiteral("Encoding"), kEncodingTexts[index]);
+}
+
+void OptionsPanel::Text4_LostFocus() {
+    if (!Text4->text().isEmpty()) return;
+    dialogs_.message(Text4->window(), QStringLiteral("You forgot to input a value."), applicationTitle_(),
+                     platform::MessageIcon::None);
+    Text4->setFocus(Qt::OtherFocusReason);
+}
+
+bool OptionsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Text4 && event->type() == QEvent::FocusOut) {
+        // Only a move to another control of this window warns: another window taking the focus
+        // (including our own warning box) must not, or the two would chase each other. The focus
+        // has already moved when this arrives, so the warning waits until the move is complete.
+        const QWidget* next = QApplication::focusWidget();
+        if (next && next != Text4 && next->window() == Text4->window()) {
+            QMetaObject::invokeMethod(this, &OptionsPanel::Text4_LostFocus, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace corvane::settings
