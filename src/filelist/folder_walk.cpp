@@ -1,0 +1,256 @@
+#include "filelist/folder_walk.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include "conversion/text_encoder.h"
+#include "dbf/code_page_ids.h"
+#include "shell/error_report.h"
+#include "util/file_system_helpers.h"
+
+namespace corvane::filelist {
+
+namespace {
+
+// Windows' 260-character limits become the file system's own: a path must stay below PATH_MAX,
+// a name at or below NAME_MAX, both counted in the bytes the file system stores.
+constexpr qsizetype kPathLimit = 4096;
+constexpr qsizetype kNameLimit = 256;
+
+// Hidden + system + directory, with or without the reparse point: the platform's own folders
+// (junctions such as "Application Data") that must not be walked. Equality, not a bit test.
+constexpr int kBarredFolder = platform::attribute::kHidden | platform::attribute::kSystem |
+                              platform::attribute::kDirectory;
+constexpr int kBarredLink = kBarredFolder | platform::attribute::kReparsePoint;
+
+QChar separator() { return QDir::separator(); }
+
+qsizetype nativeLength(const QString& text) { return QFile::encodeName(text).size(); }
+
+bool isBarred(const QString& folder, int attributes) {
+    return !platform::IsDriveRoot(folder) && (attributes == kBarredFolder || attributes == kBarredLink);
+}
+
+QString canonicalPath(const QString& folder) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical;
+}
+
+// State of one walk: the outermost call and all its recursive calls.
+struct Walk {
+    WalkContext& context;
+    QSet<QString> entered;  // canonical paths of the folders listed so far
+    QSet<QString> aliases;  // list paths not entered because their folder already was
+};
+
+void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
+    WalkContext& context = walk.context;
+    shell::Steps steps(context.dialogs, context.owner, shell::locations::kFolderWalk);
+    QStringList level;
+
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        const QString folder = folders.at(i);
+        if (steps.test(108, [&] { return !util::FolderExists(folder); })) continue;
+        if (steps.test(110, [&] { return nativeLength(folder) >= kPathLimit; })) continue;
+
+        std::optional<int> attributes;
+        steps.run(112, [&] { attributes = context.attributes(folder); });
+        steps.run(114, [&] { context.yield(); });
+        // A barred folder stays in the list; it is only not entered. Nor is a folder that this
+        // walk has entered already under another path, which ends loops through links.
+        if (steps.test(116, [&] {
+                if (isBarred(folder, attributes ? *attributes : context.attributes(folder))) return true;
+                if (!walk.entered.contains(canonicalPath(folder))) return false;
+                walk.aliases.insert(folder);
+                return true;
+            })) {
+            continue;
+        }
+        walk.entered.insert(canonicalPath(folder));
+
+        // A listing that fails keeps what it gathered so far and shows nothing; a folder that may
+        // not be read or is gone leaves the list.
+        try {
+            platform::FolderListing listing(folder);
+            QString name;
+            bool isFolder = false;
+            while (listing.next(name, isFolder)) {
+                if (!isFolder) continue;
+                context.yield();
+                if (nativeLength(name) >= kNameLimit || HasInvalidChars(name, context.ansiCodePage) ||
+                    name.contains(QLatin1Char('?')) || name == QLatin1String(".") || name == QLatin1String(".."))
+                    continue;
+                level.append(folder + name + separator());
+            }
+        } catch (const platform::FileSystemError& failure) {
+            if (failure.code() == platform::error_code::kPermissionDenied ||
+                failure.code() == platform::error_code::kPathNotFound) {
+                const qsizetype first = folders.indexOf(folder);
+                if (first >= 0) {
+                    folders.removeAt(first);
+                    if (first <= i) --i;
+                }
+            }
+        } catch (...) {
+        }
+    }
+
+    steps.run(150, [&] {
+        if (recurse && !level.isEmpty()) walkFolders(level, true, walk);
+    });
+
+    for (const QString& found : std::as_const(level)) {
+        if (steps.test(154, [&] { return !util::FolderExists(found); })) continue;
+        steps.run(156, [&] { context.yield(); });
+        if (steps.test(158, [&] {
+                return !walk.aliases.contains(found) && !isBarred(found, context.attributes(found));
+            })) {
+            steps.run(160, [&] { folders.append(found); });
+        }
+    }
+}
+
+// Wildcard match with "*" and "?", letters compared case-folded.
+bool wildcardMatches(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == QLatin1Char('?') || pattern[p] == name[n] ||
+                    pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == QLatin1Char('*')) ++p;
+    return p == pattern.size();
+}
+
+// Windows lets "name.*" (and so "*.*") match a name without any dot.
+bool fileNameMatches(QStringView name, QStringView pattern) {
+    if (wildcardMatches(name, pattern)) return true;
+    return pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')) &&
+           wildcardMatches(name, pattern.chopped(2));
+}
+
+bool isInvalidCode(unsigned char code) { return code < 32 || (code >= 127 && code <= 159) || code == '?'; }
+
+std::size_t appendUtf8(char32_t c, char* out) {
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+// The encoder of the last code page asked for, kept because the walk asks once per subfolder.
+struct EncoderCache {
+    int codePage = 0;
+    std::unique_ptr<conversion::TextEncoder> encoder;
+    std::string bytes;
+
+    conversion::TextEncoder* get(int page) {
+        if (page != codePage || !encoder) {
+            codePage = page;
+            try {
+                encoder = conversion::TextEncoder::create(page);
+            } catch (const std::exception&) {
+                encoder.reset();
+            }
+        }
+        return encoder.get();
+    }
+};
+
+}  // namespace
+
+void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+int SystemAnsiCodePage() { return dbf::ansiCodePageForLocale(QLocale::system().name().toStdString()); }
+
+void GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& context) {
+    Walk walk{context, {}, {}};
+    walkFolders(folders, recurse, walk);
+}
+
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
+    QString base = folder;
+    if (!base.endsWith(separator())) base += separator();
+
+    QStringList names;
+    names.reserve(100);
+    std::optional<platform::FolderListing> listing;
+    try {
+        listing.emplace(base);
+    } catch (const platform::FileSystemError& failure) {
+        if (failure.code() == platform::error_code::kPathNotFound) return names;
+        throw;
+    }
+    QString name;
+    bool isFolder = false;
+    while (listing->next(name, isFolder)) {
+        if (isFolder || !fileNameMatches(name, pattern)) continue;
+        if (FileExistsEx(base + name)) names.append(name);
+    }
+    names.squeeze();
+    return names;
+}
+
+bool FileExistsEx(const QString& path) { return platform::IsRegularFile(path); }
+
+bool HasInvalidChars(const QString& name, int ansiCodePage) {
+    thread_local EncoderCache cache;
+    conversion::TextEncoder* encoder = nullptr;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = name.at(i).unicode();
+        if (unit < 0x80) {
+            if (isInvalidCode(static_cast<unsigned char>(unit))) return true;
+            continue;
+        }
+        char32_t c = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            c = QChar::surrogateToUcs4(unit, name.at(++i).unicode());
+        } else if (QChar::isSurrogate(unit)) {
+            return true;
+        }
+        if (encoder == nullptr) encoder = cache.get(ansiCodePage);
+        if (encoder == nullptr) return true;  // a page we cannot write holds nothing beyond ASCII
+        char utf8[4];
+        cache.bytes.clear();
+        encoder->encode(std::string_view(utf8, appendUtf8(c, utf8)), cache.bytes);
+        // Two bytes make a negative 16-bit code, so a double-byte character is out like a control code.
+        if (cache.bytes.size() != 1 || isInvalidCode(static_cast<unsigned char>(cache.bytes[0]))) return true;
+    }
+    return false;
+}
+
+}  // namespace corvane::filelist
