@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+#include "filelist/folder_walk.h"
+#include "platform/dialogs.h"
+#include "settings/settings_store.h"
+
+class QWidget;
+
+namespace corvane::filelist {
+class FileList;
+}  // namespace corvane::filelist
+
+namespace corvane::shell {
+
+// Scrambles the recorded list of sample tables so "Snapshot" never holds the paths as plain text.
+inline const QString kSampleListKey = QStringLiteral("hollowed");
+
+// Everything the sample commands reach outside themselves.
+struct SampleContext {
+    QString applicationFolder;  // without a trailing separator
+    settings::SettingsStore& settings;
+    platform::Dialogs& dialogs;
+    QWidget* owner = nullptr;
+    QString applicationTitle;
+    int ansiCodePage = filelist::SystemAnsiCodePage();
+    std::function<void()> yield = filelist::ProcessPendingEvents;
+    // Bare names of the files in a folder, in listing order.
+    std::function<QStringList(const QString& folder)> listFiles = [](const QString& folder) {
+        return filelist::GetFilesInFolder(folder, QStringLiteral("*.*"));
+    };
+};
+
+// Character by character against the key, on the character's code (1..255) in the ANSI code page:
+// s = c + k, less 255 from 256 on. The result has the input's length.
+QString ScrambleText(const QString& text, const QString& key, int ansiCodePage, const std::function<void()>& yield);
+// The reverse: s = c - k, plus 255 at 0 or below.
+QString UnscrambleText(const QString& text, const QString& key, int ansiCodePage, const std::function<void()>& yield);
+
+// Lists "<application folder>/Samples" and stores the scrambled list of its files as "Snapshot".
+void RecordSampleFiles(SampleContext& context);
+
+// Adds every recorded sample file that still exists and is not yet listed, then offers to open the
+// sample folder. Failures propagate to the caller's step.
+void LoadSampleFiles(filelist::FileList& list, SampleContext& context);
+
+}  // namespace corvane::shell
