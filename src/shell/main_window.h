@@ -45,7 +45,10 @@ public:
     void Form_Load();
 
     // Commands.
+    void PushButton1_Click();  // Add DBF Files
     void PushButton2_Click();  // Start Converting
+    void PushButton5_Click();  // Add All DBF Files In Folder
+    void PushButton6_Click();  // "...": the output folder
     void PushButton3_Click();  // Load Sample/Example Files
     void PushButton7_Click();  // Clear List
 
