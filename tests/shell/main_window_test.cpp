@@ -301,6 +301,25 @@ TEST_F(MainWindow, HandOverButtonsArrowElsewhereBusyStays) {
     EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Busy);
 }
 
+TEST_F(MainWindow, SamplesAreRecordedAtFirstStartAndLoadedByTheButton) {
+    std::filesystem::create_directories(dir / "app/Samples");
+    writeTable(dir / "app/Samples/one.dbf");
+    Form1& w = start();
+    EXPECT_NE(setting("Snapshot"), "");
+    EXPECT_FALSE(setting("Snapshot").contains("one.dbf"));  // never stored as plain text
+    dialogs.questionAnswers = {true, false};
+    w.PushButton3->click();
+    w.PushButton3->click();
+    EXPECT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Text(1), q(dir / "app/Samples/one.dbf"));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].kind, "question");
+    EXPECT_EQ(dialogs.shown[0].title, "Corvane");
+    EXPECT_EQ(dialogs.shown[0].text, "Would you like this software to open the folder where these sample files are "
+                                     "stored (so that you can view them before working with them)?");
+    EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{q(dir / "app/Samples")});
+}
+
 TEST_F(MainWindow, SkinSheetRecoloursTheWindowOnlyWhenPresent) {
     {
         Form1& plain = start();
