@@ -1,5 +1,7 @@
 #include "conversion/text_encoder.h"
 
+#include "dbf/code_page_cache.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -95,12 +97,7 @@ std::unique_ptr<ReverseTable> buildReverseTable(int codePage) {
 }
 
 const ReverseTable* cachedReverseTable(int codePage) {
-    static std::mutex mutex;
-    static std::map<int, std::unique_ptr<ReverseTable>> tables;
-    std::lock_guard lock(mutex);
-    auto [it, inserted] = tables.try_emplace(codePage);
-    if (inserted) it->second = buildReverseTable(codePage);
-    return it->second.get();
+    return dbf::cachedForCodePage<ReverseTable>(codePage, buildReverseTable);
 }
 
 class CopyEncoder final : public TextEncoder {

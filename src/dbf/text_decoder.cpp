@@ -1,5 +1,7 @@
 #include "dbf/text_decoder.h"
 
+#include "dbf/code_page_cache.h"
+
 #include <iconv.h>
 
 #include <cerrno>
@@ -144,12 +146,7 @@ std::unique_ptr<SingleBytePage> buildPage(int codePage) {
 }
 
 const SingleBytePage* cachedPage(int codePage) {
-    static std::mutex mutex;
-    static std::map<int, std::unique_ptr<SingleBytePage>> pages;
-    std::lock_guard lock(mutex);
-    auto [it, inserted] = pages.try_emplace(codePage);
-    if (inserted) it->second = buildPage(codePage);
-    return it->second.get();
+    return cachedForCodePage<SingleBytePage>(codePage, buildPage);
 }
 
 // Output never exceeds three bytes per input byte (a lone bad byte becomes U+FFFD); one more lets

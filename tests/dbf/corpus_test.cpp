@@ -15,6 +15,7 @@
 #include "dbf/table_reader.h"
 #include "dbf/value.h"
 #include "support/table_builder.h"
+#include "support/value_description.h"
 
 // Real tables from the wild, checked against what the libraries they came from recorded
 // (the corpus's summaries and records) and against values read from the bytes by hand.
@@ -26,32 +27,12 @@ using Row = std::vector<std::string>;
 // Character values lose their padding here so the expectations stay readable; keeping it is
 // covered by the reader's own tests.
 std::string show(const Value& v, char type) {
-    char buf[64];
-    switch (v.kind) {
-    case ValueKind::Null: return "null";
-    case ValueKind::Text: {
-        std::string_view text = v.text;
-        if (type == 'C' || type == 'V') text = text.substr(0, text.find_last_not_of(' ') + 1);
-        return "text:" + std::string(text);
+    // Character values are compared without their padding, to keep the expectations readable.
+    if (v.kind == ValueKind::Text && (type == 'C' || type == 'V')) {
+        const std::string_view text = v.text;
+        return "text:" + std::string(text.substr(0, text.find_last_not_of(' ') + 1));
     }
-    case ValueKind::Number: return "number:" + std::string(v.text);
-    case ValueKind::Integer: return "int:" + std::to_string(v.integer);
-    case ValueKind::Currency: return "currency:" + std::to_string(v.integer);
-    case ValueKind::Double: {
-        auto end = std::to_chars(buf, buf + sizeof buf, v.real).ptr;
-        return "double:" + std::string(buf, end);
-    }
-    case ValueKind::Date:
-        std::snprintf(buf, sizeof buf, "date:%04d-%02d-%02d", v.date.year, v.date.month, v.date.day);
-        return buf;
-    case ValueKind::DateTime:
-        std::snprintf(buf, sizeof buf, "datetime:%04d-%02d-%02d %d", v.date.year, v.date.month, v.date.day,
-                      static_cast<int>(v.milliseconds));
-        return buf;
-    case ValueKind::Logical: return v.logical ? "logical:T" : "logical:F";
-    case ValueKind::Bytes: return "bytes:" + std::string(v.text);
-    }
-    return "?";
+    return testing::describeValue(v);
 }
 
 struct Check {
