@@ -51,6 +51,12 @@ private:
     std::size_t prefix_ = 0;
 };
 
+bool isAscii(std::string_view text) {
+    unsigned char any = 0;
+    for (char c : text) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 // How lines are put together. Directly in the output's bytes when the output is UTF-8, or when it is
 // the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
 // encoded line by line.
@@ -134,7 +140,8 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         // encoded first otherwise.
         std::string& target = assembly.direct ? bytes : line;
         auto appendUtf8 = [&](std::string_view utf8) {
-            if (!assembly.direct || outCodePage == dbf::kUtf8CodePage) {
+            // Numbers, dates and logical values are ASCII, which every page here holds as it is.
+            if (!assembly.direct || outCodePage == dbf::kUtf8CodePage || isAscii(utf8)) {
                 fieldText.append(utf8, target);
             } else {
                 encoded.clear();
