@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include "filelist/folder_walk.h"
+
+class QDropEvent;
+class QMimeData;
+
+namespace corvane::filelist {
+
+class FileList;
+
+// Makes the list a drop target for files and folders: a dropped file becomes one entry, a dropped
+// folder every file of its tree (names starting with "~" left out), in the order of the drop.
+// Installed on the list's control and its viewport when constructed.
+class FileDrop : public QObject {
+    Q_OBJECT
+public:
+    // `context` is what the folder walk of a dropped folder needs (its error report, yields).
+    FileDrop(FileList& list, WalkContext context);
+
+    // The paths of dragged data that is a list of local files, in the order given; empty for
+    // anything else (text, pictures, remote addresses, or a list mixing those with files).
+    static QStringList DroppedPaths(const QMimeData& data);
+
+    // Drag over the list: true when the data may be dropped here, false to show the no-drop pointer.
+    bool ListView1_OLEDragOver(const QMimeData& data) const;
+    // Drop onto the list: appends the dropped files and the files of the dropped folders' trees.
+    void ListView1_OLEDragDrop(const QMimeData& data);
+    void ListView1_OLEDragDrop(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isFolder(const QString& path) const;
+    void addFolderTree(const QString& folder);
+
+    FileList& list_;
+    WalkContext context_;
+};
+
+}  // namespace corvane::filelist

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QStringList>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include "filelist/file_list.h"
+#include "filelist/list_reorder.h"
+
+namespace corvane::filelist {
+namespace {
+
+// Where this project keeps drag.ico before the build puts it beside the program.
+QString resourcesFolder() {
+    return QDir::cleanPath(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../../resources"));
+}
+
+class ListReorderTest : public ::testing::Test {
+protected:
+    bool busy = false;
+    QWidget window;
+    FileList list{&window, [this] { return busy; }};
+    std::optional<ListReorder> reorder;
+
+    void SetUp() override {
+        reorder.emplace(list, resourcesFolder());
+        window.resize(540, 200);
+        window.show();
+    }
+
+    void fill(const QStringList& texts) {
+        for (const QString& text : texts) list.Add(text);
+    }
+    QStringList texts() const {
+        QStringList all;
+        for (int i = 1; i <= list.Count(); ++i) all.append(list.Text(i));
+        return all;
+    }
+
+    QWidget* viewport() const { return list.widget()->viewport(); }
+    QRect row(int position) const { return list.widget()->visualItemRect(list.widget()->topLevelItem(position - 1)); }
+    QPoint over(int position) const { return row(position).center(); }
+
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) const {
+        QMouseEvent event(type, QPointF(at), QPointF(viewport()->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport(), &event);
+    }
+    void press(QPoint at, Qt::MouseButton button = Qt::LeftButton) const {
+        send(QEvent::MouseButtonPress, at, button, button);
+    }
+    void moveHeld(QPoint at) const { send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void moveFree(QPoint at) const { send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+    void release(QPoint at) const { send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+
+    int topItem() const { return list.HitTest(QPoint(5, 1)); }
+    bool fullyVisible(int position) const { return viewport()->rect().contains(row(position)); }
+};
+
+struct DragCase {
+    const char* name;
+    QStringList before;
+    int pressed;
+    std::vector<int> passed;  // items under the pointer, one move event each
+    Qt::MouseButton button;
+    bool busy;
+    QStringList after;
+    int selected;
+};
+
+const QStringList kABCD{"A", "B", "C", "D"};
+
+const DragCase kDragCases[] = {
+    {"OneItemAtATime", kABCD, 1, {2, 3}, Qt::LeftButton, false, {"B", "C", "A", "D"}, 3},
+    {"JumpingPastItems", kABCD, 1, {4}, Qt::LeftButton, false, {"D", "B", "C", "A"}, 4},
+    {"Upwards", kABCD, 4, {3, 2}, Qt::LeftButton, false, {"A", "D", "B", "C"}, 2},
+    {"RightButton", kABCD, 1, {2}, Qt::RightButton, false, {"B", "A", "C", "D"}, 2},
+    {"WhileTheWindowIsBusy", kABCD, 1, {2, 3}, Qt::LeftButton, true, {"B", "C", "A", "D"}, 3},
+    // Passing over the travelling path itself or an equal one leaves everything as it was.
+    {"EqualPathsStay", {"A", "B", "A", "D"}, 1, {1, 3}, Qt::LeftButton, false, {"A", "B", "A", "D"}, 1},
+    {"EqualPathThenOther", {"A", "B", "A", "D"}, 1, {3, 4}, Qt::LeftButton, false, {"D", "B", "A", "A"}, 4},
+};
+
+class ListReorderCases : public ListReorderTest, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(ListReorderCases, CarriesThePathAlong) {
+    const DragCase& c = GetParam();
+    fill(c.before);
+    busy = c.busy;
+
+    press(over(c.pressed), c.button);
+    for (int position : c.passed) moveHeld(over(position));
+    release(over(c.passed.back()));
+
+    EXPECT_EQ(texts(), c.after);
+    EXPECT_EQ(list.SelectedIndex(), c.selected);
+    EXPECT_EQ(reorder->dragItem(), c.selected);
+    EXPECT_FALSE(reorder->listMouseDown());
+}
+
+std::string caseName(const ::testing::TestParamInfo<DragCase>& test) { return test.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Drags, ListReorderCases, ::testing::ValuesIn(kDragCases), caseName);
+
+TEST_F(ListReorderTest, MovingWithoutAButtonChangesNothing) {
+    fill(kABCD);
+    int hookCalls = 0;
+    reorder->onPointerMove = [&] { ++hookCalls; };
+
+    press(over(1));
+    release(over(1));
+    moveFree(over(3));
+    moveFree(over(4));
+
+    EXPECT_EQ(texts(), kABCD);
+    EXPECT_EQ(list.SelectedIndex(), 1);
+    EXPECT_EQ(reorder->dragItem(), 1);
+    EXPECT_EQ(hookCalls, 2);
+}
+
+TEST_F(ListReorderTest, PointerRuleComesBeforeTheStep) {
+    fill(kABCD);
+    QStringList seen;
+    reorder->onPointerMove = [&] { seen.append(list.Text(1)); };
+
+    press(over(1));
+    moveHeld(over(2));
+    moveHeld(over(3));
+
+    EXPECT_EQ(seen, (QStringList{"A", "B"}));
+}
+
+TEST_F(ListReorderTest, ThePathLastMovedTravelsOnAfterAPressOnEmptySpace) {
+    fill(kABCD);
+    press(over(1));
+    moveHeld(over(2));
+    release(over(2));
+    ASSERT_EQ(texts(), (QStringList{"B", "A", "C", "D"}));
+
+    const QPoint empty(10, viewport()->height() - 3);
+    ASSERT_EQ(list.HitTest(empty), 0);
+    press(empty);
+    EXPECT_TRUE(reorder->listMouseDown());
+    moveHeld(over(4));
+
+    EXPECT_EQ(texts(), (QStringList{"B", "D", "C", "A"}));
+    EXPECT_EQ(list.SelectedIndex(), 4);
+}
+
+TEST_F(ListReorderTest, DragPictureUntilReleaseThenArrow) {
+    struct PictureCase {
+        QString folder;
+        Qt::CursorShape during;
+    };
+    const PictureCase cases[] = {
+        {resourcesFolder(), Qt::BitmapCursor},
+        {QStringLiteral("/nonexistent-folder"), Qt::DragMoveCursor},
+    };
+    fill(kABCD);
+    for (const PictureCase& c : cases) {
+        reorder.emplace(list, c.folder);
+        press(over(2));
+        EXPECT_EQ(viewport()->cursor().shape(), c.during) << c.folder.toStdString();
+        moveHeld(over(3));
+        EXPECT_EQ(viewport()->cursor().shape(), c.during) << c.folder.toStdString();
+        if (c.during == Qt::BitmapCursor) {
+            EXPECT_EQ(viewport()->cursor().pixmap().size(), QSize(32, 32));
+        }
+        release(over(3));
+        EXPECT_EQ(viewport()->cursor().shape(), Qt::ArrowCursor) << c.folder.toStdString();
+    }
+}
+
+TEST_F(ListReorderTest, ScrollsWhenThePointerIsWithinARowOfAnEdge) {
+    QStringList many;
+    for (int i = 1; i <= 40; ++i) many.append(QStringLiteral("/t/%1.dbf").arg(i));
+    fill(many);
+    list.widget()->scrollToItem(list.widget()->topLevelItem(19), QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(topItem(), 20);
+
+    // In the middle: nothing scrolls.
+    press(over(23));
+    moveHeld(over(24));
+    release(over(24));
+    EXPECT_EQ(topItem(), 20);
+    EXPECT_EQ(list.Text(24), many[22]);
+
+    // In the top row: the item above comes into view.
+    press(over(21));
+    moveHeld(over(20));
+    release(over(20));
+    EXPECT_EQ(topItem(), 19);
+    EXPECT_EQ(list.Text(20), many[20]);
+
+    // In the bottom row, even one cut off by the edge: the item below comes into view.
+    const QPoint nearBottom(10, viewport()->height() - 2);
+    const int bottom = list.HitTest(nearBottom);
+    ASSERT_GT(bottom, 20);
+    ASSERT_FALSE(fullyVisible(bottom + 1));
+    press(over(bottom - 1));
+    moveHeld(nearBottom);
+    release(nearBottom);
+    EXPECT_EQ(list.Text(bottom), many[bottom - 2]);
+    EXPECT_TRUE(fullyVisible(bottom + 1));
+}
+
+TEST_F(ListReorderTest, NoScrollingPastEitherEnd) {
+    QStringList many;
+    for (int i = 1; i <= 40; ++i) many.append(QStringLiteral("/t/%1.dbf").arg(i));
+    fill(many);
+
+    press(over(2));
+    moveHeld(over(1));
+    release(over(1));
+    EXPECT_EQ(topItem(), 1);
+    EXPECT_EQ(list.Text(1), many[1]);
+
+    list.widget()->scrollToBottom();
+    const int top = topItem();
+    press(over(39));
+    moveHeld(over(40));
+    release(over(40));
+    EXPECT_EQ(topItem(), top);
+    EXPECT_EQ(list.Text(40), many[38]);
+}
+
+}  // namespace
+}  // namespace corvane::filelist
