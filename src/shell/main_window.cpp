@@ -20,7 +20,10 @@
 #include "conversion/create_csv.h"
 #include "conversion/delimiter_text.h"
 #include "conversion/path_text.h"
+#include "filelist/file_drop.h"
 #include "filelist/file_list.h"
+#include "filelist/folder_walk.h"
+#include "filelist/list_reorder.h"
 #include "platform/dialogs.h"
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
@@ -107,10 +110,17 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
                                                        options_->PushButton6, options_->Frame3, options_->Frame4,
                                                        options_->Frame6, options_->Option11, options_->Option12,
                                                        options_->Option13, options_->Option14, options_->Option15,
-                                                       options_->Text3, options_->Text4, list_->widget()->viewport()}) {
+                                                       options_->Text3, options_->Text4}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
+
+    // The list takes dropped files and folders, and its entries are reordered by dragging them.
+    filelist::WalkContext walk{services_.dialogs, this};
+    walk.ansiCodePage = services_.text.ansiCodePage;
+    new filelist::FileDrop(*list_, walk);
+    auto* reorder = new filelist::ListReorder(*list_, services_.applicationFolder);
+    reorder->onPointerMove = [this] { HoverPointer(PointerMode::Default); };
 
     // Tab order follows the layout, top to bottom.
     QWidget* order[] = {list_->widget(), PushButton1, PushButton5, PushButton7, PushButton3, options_->Option11,
@@ -202,7 +212,7 @@ void Form1::Form_Load() {
         steps.run(104, [&] {
             const QPixmap hand(handPath);
             if (hand.isNull()) throw std::runtime_error("Invalid picture");
-            customCursor_ = QCursor(hand, 0, 0);
+            customCursor_ = QCursor(hand, 9, 0);  // the fingertip of our hand picture
         });
     }
     if (steps.test(108, [&] { return services_.store.ReadSetting(QStringLiteral("Snapshot"), QString()).isEmpty(); }))
