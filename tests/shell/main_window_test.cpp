@@ -10,6 +10,9 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -318,6 +321,28 @@ TEST_F(MainWindow, SamplesAreRecordedAtFirstStartAndLoadedByTheButton) {
     EXPECT_EQ(dialogs.shown[0].text, "Would you like this software to open the folder where these sample files are "
                                      "stored (so that you can view them before working with them)?");
     EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{q(dir / "app/Samples")});
+}
+
+TEST_F(MainWindow, TheListTakesDroppedFoldersAndTheHandPictureIsUsed) {
+    std::filesystem::copy_file(std::filesystem::path(CORVANE_SOURCE_DIR) / "resources/HAND-M.CUR", dir / "app/HAND-M.CUR");
+    std::filesystem::create_directories(dir / "drop/sub");
+    writeTable(dir / "drop/sub/x.dbf");
+    Form1& w = start();
+    w.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(q(dir / "drop"))});
+    QWidget* viewport = w.list().widget()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Text(1), q(dir / "drop/sub/x.dbf"));
+
+    w.setPointerMode(Form1::PointerMode::Custom);
+    EXPECT_EQ(w.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(w.cursor().hotSpot(), QPoint(9, 0));
 }
 
 TEST_F(MainWindow, SkinSheetRecoloursTheWindowOnlyWhenPresent) {
