@@ -29,9 +29,10 @@ struct SampleContext {
     QString applicationTitle;
     int ansiCodePage = filelist::SystemAnsiCodePage();
     std::function<void()> yield = filelist::ProcessPendingEvents;
-    // Bare names of the files in a folder, in listing order.
+    // Bare names of the sample tables in a folder, in listing order. Only the tables: their memo
+    // files (.dbt, .fpt) lie beside them and are no tables to convert.
     std::function<QStringList(const QString& folder)> listFiles = [](const QString& folder) {
-        return filelist::GetFilesInFolder(folder, QStringLiteral("*.*"));
+        return filelist::GetFilesInFolder(folder, QStringLiteral("*.dbf"));
     };
 };
 

@@ -204,12 +204,12 @@ TEST_F(SampleFilesTest, EmptyOrMissingSampleFolderRecordsTheEmptyText) {
     EXPECT_EQ(snapshot(), "");
 }
 
-TEST_F(SampleFilesTest, DefaultListingHoldsRegularFilesHiddenOnesIncluded) {
-    addSamples({"a.dbf", ".hidden.fpt", "notes.txt"});
-    fs::create_directories(dir_ / "app" / "Samples" / "sub");
+TEST_F(SampleFilesTest, DefaultListingHoldsTheTablesHiddenOnesIncludedButNotTheirMemoFiles) {
+    addSamples({"a.dbf", "a.fpt", ".hidden.dbf", "B.DBF", "b.dbt", "notes.txt"});
+    fs::create_directories(dir_ / "app" / "Samples" / "sub.dbf");
     fs::create_symlink(dir_ / "nowhere", dir_ / "app" / "Samples" / "dangling.dbf");
     const QStringList names = context_.listFiles(app() + "/Samples");
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{"a.dbf", ".hidden.fpt", "notes.txt"}));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{"a.dbf", ".hidden.dbf", "B.DBF"}));
     EXPECT_EQ(names.size(), 3);
 }
 
