@@ -139,9 +139,10 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         // Text that is UTF-8 goes into the line in the output's bytes: as it is for UTF-8 output,
         // encoded first otherwise.
         std::string& target = assembly.direct ? bytes : line;
-        auto appendUtf8 = [&](std::string_view utf8) {
-            // Numbers, dates and logical values are ASCII, which every page here holds as it is.
-            if (!assembly.direct || outCodePage == dbf::kUtf8CodePage || isAscii(utf8)) {
+        const bool localeAscii = text.locale.writesAsciiOnly();
+        auto appendUtf8 = [&](std::string_view utf8, bool ascii) {
+            // ASCII is the same in every output page here: no encoding pass needed.
+            if (!assembly.direct || outCodePage == dbf::kUtf8CodePage || ascii) {
                 fieldText.append(utf8, target);
             } else {
                 encoded.clear();
@@ -161,7 +162,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         const auto& fields = table->fields();
         for (std::size_t j = 0; j < fields.size(); ++j) {
             if (j) target.append(assembly.delimiter);
-            appendUtf8(fields[j].name);
+            appendUtf8(fields[j].name, isAscii(fields[j].name));
         }
         endLine();
 
@@ -177,9 +178,11 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
                     // Already in the line's encoding: UTF-8, or the stored bytes of the output's page.
                     fieldText.append(value.text, target);
                 } else {
+                    // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's
+                    // own texts are not.
                     valueText.clear();
                     appendValueText(value, text.locale, valueText);
-                    appendUtf8(valueText);
+                    appendUtf8(valueText, localeAscii);
                 }
             }
             endLine();

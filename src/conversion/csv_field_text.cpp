@@ -28,17 +28,17 @@ CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
         third = static_cast<unsigned char>(delimiter_.front());
     }
     special_[third] = true;
-    patterns_[0] = kOnes * '\r';
-    patterns_[1] = kOnes * '\n';
-    patterns_[2] = kOnes * third;
+    thirdPattern_ = kOnes * third;
 }
 
 std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
+    // CR and LF are caught together as "a byte below 0x20" (other control bytes stop the run too and
+    // are then copied as they are); the third pattern is the quote or the delimiter's first byte.
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if (hasByte(w, patterns_[0]) | hasByte(w, patterns_[1]) | hasByte(w, patterns_[2])) break;
+        if (((w - kOnes * 0x20) & ~w & kHigh) | hasByte(w, thirdPattern_)) break;
     }
     while (i < n && !special_[static_cast<unsigned char>(p[i])]) ++i;
     return i;

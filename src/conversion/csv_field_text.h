@@ -26,7 +26,7 @@ private:
     std::string delimiter_;
     bool quote_;
     std::array<bool, 256> special_{};  // bytes that need a look: CR, LF, and " or the delimiter's first byte
-    std::array<std::uint64_t, 3> patterns_{};  // the same three bytes, each repeated across a word
+    std::uint64_t thirdPattern_ = 0;  // the quote or the delimiter's first byte, repeated across a word
     mutable std::string stripped_;  // the text without line breaks, for delimiters they could split
 };
 

@@ -218,7 +218,16 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
       am_(std::move(amText)),
       pm_(std::move(pmText)),
       amLower_(asciiLower(am_)),
-      pmLower_(asciiLower(pm_)) {}
+      pmLower_(asciiLower(pm_)) {
+    auto ascii = [](std::string_view text) {
+        for (char c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+        return true;
+    };
+    asciiOnly_ = ascii(decimalSeparator_) && ascii(am_) && ascii(pm_);
+    for (const auto* tokens : {&date_, &time_})
+        for (const Token& token : *tokens) asciiOnly_ = asciiOnly_ && ascii(token.literal);
+}
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
     // "de_DE.UTF-8@euro" -> "de_DE"

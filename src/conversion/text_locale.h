@@ -23,6 +23,8 @@ public:
     static std::string systemLocaleName();
 
     const std::string& decimalSeparator() const { return decimalSeparator_; }
+    // Every text this locale writes (separators, literals, AM/PM) is ASCII.
+    bool writesAsciiOnly() const { return asciiOnly_; }
     void appendDate(int year, int month, int day, std::string& out) const;
     void appendTime(int hour, int minute, int second, std::string& out) const;
 
@@ -38,6 +40,7 @@ private:
     std::vector<Token> time_;
     std::string am_;
     std::string pm_;
+    bool asciiOnly_ = true;
     std::string amLower_;
     std::string pmLower_;
 };

@@ -563,6 +563,20 @@ Value DbfTableReader::value(std::size_t index) {
         return v;
     }
     case Decoding::Number: {
+        // Usually right-aligned digits after blanks: a view into the record, no copy.
+        std::uint32_t begin = 0;
+        while (begin < plan.length && (p[begin] == ' ' || p[begin] == 0)) ++begin;
+        if (begin == plan.length) return v;
+        std::uint32_t end = begin;
+        bool plain = true;
+        for (; end < plan.length && p[end] != ' ' && p[end] != 0; ++end) plain = plain && p[end] < 0x80;
+        bool restBlank = true;
+        for (std::uint32_t i = end; i < plan.length; ++i) restBlank = restBlank && (p[i] == ' ' || p[i] == 0);
+        if (plain && restBlank) {
+            v.kind = ValueKind::Number;
+            v.text = std::string_view(reinterpret_cast<const char*>(p + begin), end - begin);
+            return v;
+        }
         scratch_.clear();
         bool ascii = true;
         for (std::uint32_t i = 0; i < plan.length; ++i) {
@@ -571,7 +585,6 @@ Value DbfTableReader::value(std::size_t index) {
             ascii = ascii && c < 0x80;
             scratch_.push_back(static_cast<char>(c));
         }
-        if (scratch_.empty()) return v;
         if (!ascii) {
             const std::string stored = scratch_;
             return textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
