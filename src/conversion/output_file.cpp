@@ -47,55 +47,16 @@ OutputFile::~OutputFile() {
     if (!done_) discard();
 }
 
-void OutputFile::writeLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [&] { return hasPending_ || stopping_; });
-        if (!hasPending_) return;
-        lock.unlock();
-        errno = 0;
-        const bool ok = std::fwrite(pending_.data(), 1, pending_.size(), file_.get()) == pending_.size();
-        const int error = errno;
-        lock.lock();
-        if (!ok && writeError_ == 0) writeError_ = error ? error : EIO;
-        pending_.clear();
-        hasPending_ = false;
-        changed_.notify_all();
-    }
-}
-
-void OutputFile::waitForWriter(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [&] { return !hasPending_; });
-    if (writeError_) throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(writeError_));
-}
-
 void OutputFile::flush() {
-    std::unique_lock lock(mutex_);
-    waitForWriter(lock);
-    if (buffer_.empty()) return;
-    if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
-    std::swap(buffer_, pending_);  // the caller keeps appending to buffer_, now the writer's old one
-    hasPending_ = true;
-    changed_.notify_all();
-}
-
-void OutputFile::stopWriter() noexcept {
-    if (!writer_.joinable()) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size()) {
+        const int error = errno;
+        throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));
     }
-    changed_.notify_all();
-    writer_.join();
+    buffer_.clear();
 }
 
 void OutputFile::commit() {
     flush();
-    {
-        std::unique_lock lock(mutex_);
-        waitForWriter(lock);
-    }
-    stopWriter();
     if (std::fclose(file_.release()) != 0) {
         const int error = errno;
         throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));
@@ -116,7 +77,6 @@ void OutputFile::commit() {
 
 void OutputFile::discard() noexcept {
     done_ = true;
-    stopWriter();  // the writer finishes the buffer in hand; the file goes anyway
     file_.reset();
     std::error_code ec;
     if (!tempPath_.empty()) std::filesystem::remove(util::pathFromUtf8(tempPath_), ec);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "util/c_file.h"
 
@@ -14,8 +11,6 @@ namespace corvane::conversion {
 // A CSV file being written. Bytes go to a temporary file in the target's folder through a large
 // buffer; commit() moves it over the target only when everything was written, so a failed or
 // cancelled conversion leaves no partial file and the previous output stays as it was.
-// A full buffer is handed to a writer thread while the next one fills, so formatting and the
-// system's copying of the bytes overlap.
 class OutputFile {
 public:
     // Throws std::runtime_error with a readable reason when the temporary file cannot be created.
@@ -41,24 +36,12 @@ public:
 private:
     static constexpr std::size_t kFlushBytes = 1 << 20;
     void flush();
-    // Waits until the writer has nothing in hand; throws when an earlier write failed.
-    void waitForWriter(std::unique_lock<std::mutex>& lock);
-    void stopWriter() noexcept;
-    void writeLoop();
 
     std::string targetPath_;
     std::string tempPath_;
     util::CFile file_;
     std::string buffer_;
     bool done_ = false;
-
-    std::thread writer_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string pending_;  // the buffer the writer is writing
-    bool hasPending_ = false;
-    bool stopping_ = false;
-    int writeError_ = 0;
 };
 
 }  // namespace corvane::conversion
