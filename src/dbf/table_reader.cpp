@@ -250,8 +250,12 @@ void DbfTableReader::chooseCodePage() {
         if (fromCpg) {
             codePage_ = fromCpg;
             codePageSource_ = ".cpg file";
-            if (fromDriver && fromDriver != fromCpg && header_.languageDriver != 0)
+            if (fromDriver && fromDriver != fromCpg && header_.languageDriver != 0) {
                 codePageSource_ += " (the " + driverSource + " says " + codePageDisplayName(fromDriver) + ")";
+                notes_.push_back("the .cpg file says " + codePageDisplayName(fromCpg) + " and the " + driverSource +
+                                 " says " + codePageDisplayName(fromDriver) + "; the text was read as " +
+                                 codePageDisplayName(fromCpg));
+            }
         } else if (fromDriver) {
             codePage_ = fromDriver;
             codePageSource_ = driverSource;

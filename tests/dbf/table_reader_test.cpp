@@ -288,6 +288,21 @@ TEST_P(TableReaderCodePage, DecodesNamesTextAndMemos) {
     EXPECT_EQ(readAll(*reader), (Rows{{text, text}}));
 }
 
+TEST(TableReaderCodePageWarning, SaysWhichOfDisagreeingCpgAndDriverWasFollowed) {
+    for (const char* cpg : {"1251", "866"}) {
+        TempDir dir;
+        writeBytes(dir / "data.cpg", cpg);
+        tableOf(0x03).languageDriver(0x65).field("NAME", 'C', 2).record({"ab"}).write(dir / "data.dbf");
+        auto reader = TableReader::open(dir / "data.dbf");
+        if (std::string(cpg) == "1251") {
+            EXPECT_EQ(reader->warnings(), std::vector<std::string>{"the .cpg file says cp1251 and the language driver "
+                                                                   "0x65 says cp866; the text was read as cp1251"});
+        } else {
+            EXPECT_TRUE(reader->warnings().empty());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, TableReaderCodePage,
     ::testing::Values(
