@@ -56,6 +56,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::Range(1u, 64u))
         ->capture_default_str();
     app.add_flag("-q,--quiet", o.quiet, "No progress display");
+    app.add_flag("-v,--verbose", o.verbose, "Name every converted table with its record count and code page");
 
     try {
         app.parse(argc, argv);

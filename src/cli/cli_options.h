@@ -17,6 +17,7 @@ struct CliOptions {
     std::string localeName;            // empty: the system's
     unsigned jobs = 1;
     bool quiet = false;
+    bool verbose = false;               // one line per converted table: records and code page
 };
 
 // The outcome of reading the command line: run with `options`, or stop with `exitCode` after

@@ -92,6 +92,9 @@ int main(int argc, char** argv) {
         const std::string& table = inputs.tables[i];
         for (const auto& w : r.warnings) std::cerr << "warning: " << table << ": " << withoutTableName(w, table) << "\n";
         if (r.status == conversion::ConversionStatus::Converted) {
+            if (o.verbose)
+                std::cerr << "converted: " << table << " -> " << r.outputPath << ": " << r.records << " records, "
+                          << r.codePage << "\n";
             ++converted;
             records += r.records;
             writers[r.outputPath].push_back(table);

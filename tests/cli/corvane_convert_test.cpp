@@ -89,9 +89,10 @@ TEST_F(CorvaneConvert, SourceEncodingOverridesTheTable) {
     t.field("NAME", 'C', 3);
     t.record({"\x8F\xE0\xA8"});  // "При" in cp866
     t.write(dir / "dos.dbf");
-    const auto r = run({p("dos.dbf"), "--source-encoding", "cp866", "--encoding", "utf-8"}, dir);
+    const auto r = run({p("dos.dbf"), "--source-encoding", "cp866", "--encoding", "utf-8", "--verbose"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "dos.csv"), "\"NAME\"\r\n\"При\"\r\n");
+    EXPECT_EQ(r.err, "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 records, cp866 (chosen by the user)\n");
 }
 
 TEST_F(CorvaneConvert, FoldersWithExtensionAndRecursion) {
