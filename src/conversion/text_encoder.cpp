@@ -1,6 +1,7 @@
 #include "conversion/text_encoder.h"
 
 #include "dbf/code_page_cache.h"
+#include "dbf/iconv_append.h"
 
 #include <iconv.h>
 
@@ -152,32 +153,13 @@ public:
         utf8.remove_prefix(ascii);
         if (utf8.empty()) return;
 
-        // Double-byte pages never need more bytes than UTF-8 does for the same text.
-        std::size_t used = out.size();
-        out.resize(used + utf8.size() + 8);
-        char* in = const_cast<char*>(utf8.data());
-        std::size_t inLeft = utf8.size();
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            char* dst = out.data() + used;
-            std::size_t room = out.size() - used;
-            const std::size_t result = iconv(cd_, &in, &inLeft, &dst, &room);
-            used = static_cast<std::size_t>(dst - out.data());
-            if (result != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) {
-                out.resize(out.size() + inLeft + 8);
-                continue;
-            }
-            // A character the page lacks, or bytes that are not UTF-8: one "?" for either.
-            const Utf8Sequence seq = readUtf8(reinterpret_cast<const unsigned char*>(in), inLeft);
-            const std::size_t skip = seq.length != 0 ? seq.length : 1;
-            if (used == out.size()) out.resize(used + inLeft + 8);
-            out[used++] = kUnrepresentable;
-            in += skip;
-            inLeft -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        out.resize(used);
+        // Double-byte pages never need more bytes than UTF-8 does for the same text. A character the
+        // page lacks, or bytes that are not UTF-8: one "?" for either.
+        dbf::iconvAppend(cd_, utf8, out, 1, [](std::string_view rest, std::string& o) {
+            const Utf8Sequence seq = readUtf8(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+            o.push_back(kUnrepresentable);
+            return seq.length != 0 ? seq.length : std::size_t{1};
+        });
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "dbf/text_decoder.h"
 
 #include "dbf/code_page_cache.h"
+#include "dbf/iconv_append.h"
 
 #include <iconv.h>
 
@@ -244,30 +245,11 @@ private:
         text.remove_prefix(ascii);
         if (text.empty()) return;
 
-        std::size_t used = out.size();
-        out.resize(used + text.size() * 3 + 8);
-        char* in = const_cast<char*>(text.data());
-        std::size_t inLeft = text.size();
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        while (inLeft > 0) {
-            char* dst = out.data() + used;
-            std::size_t room = out.size() - used;
-            const std::size_t result = iconv(cd_, &in, &inLeft, &dst, &room);
-            used = static_cast<std::size_t>(dst - out.data());
-            if (result != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) {
-                out.resize(out.size() + inLeft * 3 + 8);
-                continue;
-            }
-            // EILSEQ or a sequence cut short at the end: give up one byte and carry on after it.
-            if (out.size() - used < sizeof kReplacementUtf8) out.resize(used + inLeft * 3 + 8);
-            std::memcpy(out.data() + used, kReplacementUtf8, sizeof kReplacementUtf8);
-            used += sizeof kReplacementUtf8;
-            ++in;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        out.resize(used);
+        // EILSEQ or a sequence cut short at the end: one U+FFFD for one byte, and on after it.
+        iconvAppend(cd_, text, out, 3, [](std::string_view, std::string& o) {
+            o.append(kReplacementUtf8, sizeof kReplacementUtf8);
+            return std::size_t{1};
+        });
     }
 
     iconv_t cd_;
