@@ -365,6 +365,7 @@ TEST_F(MainWindow, RendersToAPicture) {
     Form1& w = start();
     w.list().Add("/home/user/data/customers.dbf");
     w.list().Add("/home/user/data/orders.dbf");
+    w.options().Text3->setText("/home/user/Desktop/");
     const QPixmap picture = w.grab();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(536, 554));
