@@ -1,4 +1,5 @@
 #include "cli/input_collection.h"
+#include "util/ascii_text.h"
 
 #include <algorithm>
 #include <deque>
@@ -14,17 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string lowerAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return text;
-}
-
 }  // namespace
 
 CollectedInputs collectInputs(const std::vector<std::string>& arguments, const std::string& extension, bool recursive) {
     CollectedInputs result;
-    std::string wanted = lowerAscii(extension);
+    std::string wanted = util::asciiLower(extension);
     wanted.insert(wanted.begin(), '.');
     std::set<fs::path> visited;
     for (const auto& argument : arguments) {
@@ -46,7 +41,7 @@ CollectedInputs collectInputs(const std::vector<std::string>& arguments, const s
                 std::error_code typeError;
                 if (it->is_directory(typeError)) {
                     if (recursive) subfolders.push_back(it->path());
-                } else if (lowerAscii(util::pathToUtf8(it->path().extension())) == wanted) {
+                } else if (util::asciiLower(util::pathToUtf8(it->path().extension())) == wanted) {
                     files.push_back(it->path());
                 }
             }

@@ -1,4 +1,5 @@
 #include "conversion/text_locale.h"
+#include "util/ascii_text.h"
 
 #include <array>
 #include <charconv>
@@ -95,13 +96,6 @@ std::vector<Token> tokenize(std::string_view pattern) {
     return tokens;
 }
 
-std::string asciiLower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 void appendNumber(int value, std::string& out) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -194,14 +188,6 @@ constexpr std::array kLocales{
     LocaleEntry{"ko_KR", ".", "yyyy-MM-dd", "tt h:mm:ss", "오전", "오후"},
 };
 
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 TextLocale fromEntry(const LocaleEntry& entry) {
     return TextLocale(std::string(entry.decimal), entry.date, entry.time, std::string(entry.am),
@@ -217,8 +203,8 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
       time_(tokenize(timePattern)),
       am_(std::move(amText)),
       pm_(std::move(pmText)),
-      amLower_(asciiLower(am_)),
-      pmLower_(asciiLower(pm_)) {
+      amLower_(util::asciiLower(am_)),
+      pmLower_(util::asciiLower(pm_)) {
     auto ascii = [](std::string_view text) {
         for (char c : text)
             if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -243,8 +229,8 @@ TextLocale TextLocale::fromName(std::string_view localeName) {
     const LocaleEntry* languageMatch = nullptr;
     for (const LocaleEntry& entry : kLocales) {
         const std::string_view entryLanguage = entry.name.substr(0, entry.name.find('_'));
-        if (!equalsIgnoreCase(entryLanguage, language)) continue;
-        if (equalsIgnoreCase(entry.name.substr(entryLanguage.size() + 1), territory)) return fromEntry(entry);
+        if (!util::equalsIgnoringAsciiCase(entryLanguage, language)) continue;
+        if (util::equalsIgnoringAsciiCase(entry.name.substr(entryLanguage.size() + 1), territory)) return fromEntry(entry);
         if (languageMatch == nullptr) languageMatch = &entry;
     }
     return fromEntry(languageMatch != nullptr ? *languageMatch : kLocales.front());

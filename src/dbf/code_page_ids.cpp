@@ -1,4 +1,5 @@
 #include "dbf/code_page_ids.h"
+#include "util/ascii_text.h"
 
 #include <iconv.h>
 
@@ -78,7 +79,6 @@ int oemCodePageFor(int ansiCodePage) {
     }
 }
 
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
 
@@ -95,7 +95,7 @@ std::string_view trim(std::string_view s) {
 
 std::string lowered(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = lowerAscii(c);
+    for (char& c : r) c = util::asciiLower(c);
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "dbf/database_container.h"
+#include "util/ascii_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,19 +10,14 @@ namespace corvane::dbf {
 
 namespace {
 
-std::string trimmedLower(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
-    std::string out(text.substr(0, end));
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : static_cast<char>(c); });
-    return out;
-}
-
 std::string trimmed(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
     return std::string(text.substr(0, end));
+}
+
+std::string trimmedLower(std::string_view text) {
+    return util::asciiLower(trimmed(text));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "dbf/sidecar_files.h"
+#include "util/ascii_text.h"
 
 #include "util/c_file.h"
 #include "util/utf8_path.h"
@@ -12,13 +13,6 @@ namespace corvane::dbf {
 
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-           });
-}
 
 }  // namespace
 
@@ -31,7 +25,7 @@ std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem:
     for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
         const std::string name = util::pathToUtf8(it->path().filename());
-        if (equalsIgnoringCase(name, fileName) && it->is_regular_file(ec)) {
+        if (util::equalsIgnoringAsciiCase(name, fileName) && it->is_regular_file(ec)) {
             // Several candidates differing only in case: take the first in name order, so the choice
             // does not depend on the order the file system lists them in.
             if (!found || it->path().filename() < found->filename()) found = it->path();

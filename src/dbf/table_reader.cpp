@@ -1,4 +1,5 @@
 #include "dbf/table_reader.h"
+#include "util/ascii_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,12 +43,6 @@ struct FieldPlan {
 std::string hexByte(std::uint8_t b) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
-std::string lowerAscii(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     return text;
 }
 
@@ -366,7 +361,7 @@ void DbfTableReader::openMemo() {
     });
     if (!needsMemo) return;
     const std::string stem = util::pathToUtf8(path_.stem());
-    const std::string tableExt = lowerAscii(util::pathToUtf8(path_.extension()));
+    const std::string tableExt = util::asciiLower(util::pathToUtf8(path_.extension()));
     const bool fox = header_.family == TableFamily::VisualFoxPro || header_.family == TableFamily::FoxPro;
     std::string expected;
     if (fox && tableExt == ".dbc") {
@@ -380,7 +375,7 @@ void DbfTableReader::openMemo() {
     if (!found && (expected == ".fpt" || expected == ".dbt"))
         found = findFileIgnoringCase(path_.parent_path(), stem + (expected == ".fpt" ? ".dbt" : ".fpt"));
     if (!found) fail("memo file " + stem + expected + " is missing");
-    const std::string foundExt = lowerAscii(util::pathToUtf8(found->extension()));
+    const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));
     try {
         memo_.emplace(*found, foundExt == ".dbt" ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt, displayName(*found));
     } catch (const TableError& e) {
@@ -416,9 +411,9 @@ void DbfTableReader::applyContainerNames() {
         for (std::size_t i = 0; i < fields_.size(); ++i) {
             // The table keeps the first ten characters of a long name, with digits at the end
             // where two names would otherwise clash (contact_type_id, contact_type -> CONTACT_TY, CONTACT_T2).
-            std::string shortName = lowerAscii(fields_[i].name);
+            std::string shortName = util::asciiLower(fields_[i].name);
             while (!shortName.empty() && shortName.back() >= '0' && shortName.back() <= '9') shortName.pop_back();
-            if (lowerAscii((*names)[i]).compare(0, shortName.size(), shortName) != 0) {
+            if (util::asciiLower((*names)[i]).compare(0, shortName.size(), shortName) != 0) {
                 notes_.push_back("the database container's field names do not match the table's; short field names kept");
                 return;
             }
@@ -714,7 +709,7 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
 
 std::unique_ptr<TableReader> TableReader::open(const std::filesystem::path& tablePath, const ReadOptions& options) {
     // A database container is itself a table; reading it never looks for a container of its own.
-    const bool isContainer = lowerAscii(util::pathToUtf8(tablePath.extension())) == ".dbc";
+    const bool isContainer = util::asciiLower(util::pathToUtf8(tablePath.extension())) == ".dbc";
     return std::make_unique<DbfTableReader>(tablePath, options, isContainer);
 }
 

@@ -49,22 +49,14 @@ void paintWhite(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
-QGroupBox* makeFrame(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                     int height) {
-    auto* frame = new QGroupBox(caption, parent);
-    place(frame, name, left, top, width, height);
-    frame->setFont(arialBold(9));
-    paintWhite(frame);
-    return frame;
-}
-
-QRadioButton* makeOption(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                         int height) {
-    auto* option = new QRadioButton(caption, parent);
-    place(option, name, left, top, width, height);
-    option->setFont(arialBold(9));
-    paintWhite(option);
-    return option;
+// A frame, option or check box: placed, in the panel's font, on white as designed.
+template <typename Widget>
+Widget* makeWhite(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
+    auto* widget = new Widget(caption, parent);
+    place(widget, name, left, top, width, height);
+    widget->setFont(arialBold(9));
+    paintWhite(widget);
+    return widget;
 }
 
 QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
@@ -83,19 +75,16 @@ const QString kEncodingTexts[] = {QStringLiteral("ANSI"), QStringLiteral("UTF-8"
 OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
                            std::function<QString()> applicationTitle, int ansiCodePage)
     : QObject(form), store_(store), dialogs_(dialogs), applicationTitle_(std::move(applicationTitle)) {
-    Frame6 = makeFrame(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
-    Option11 = makeOption(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
-    Option12 = makeOption(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);
-    Option13 = makeOption(Frame6, "Option13", QStringLiteral("Semicolon"), 3330, 300, 1455, 255);
-    Option14 = makeOption(Frame6, "Option14", QStringLiteral("Tab"), 4860, 300, 780, 255);
-    Option15 = makeOption(Frame6, "Option15", QStringLiteral("Other:"), 5760, 300, 825, 255);
+    Frame6 = makeWhite<QGroupBox>(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
+    Option11 = makeWhite<QRadioButton>(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
+    Option12 = makeWhite<QRadioButton>(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);
+    Option13 = makeWhite<QRadioButton>(Frame6, "Option13", QStringLiteral("Semicolon"), 3330, 300, 1455, 255);
+    Option14 = makeWhite<QRadioButton>(Frame6, "Option14", QStringLiteral("Tab"), 4860, 300, 780, 255);
+    Option15 = makeWhite<QRadioButton>(Frame6, "Option15", QStringLiteral("Other:"), 5760, 300, 825, 255);
     Text4 = makeTextBox(Frame6, "Text4", QStringLiteral("|"), 6720, 265, 795, 330);
 
-    Frame4 = makeFrame(form, "Frame4", QStringLiteral("CSV Option"), 120, 4550, 7800, 720);
-    Check1 = new QCheckBox(QStringLiteral("Enclosed with Double Quotes"), Frame4);
-    place(Check1, "Check1", 240, 300, 3600, 255);
-    Check1->setFont(arialBold(9));
-    paintWhite(Check1);
+    Frame4 = makeWhite<QGroupBox>(form, "Frame4", QStringLiteral("CSV Option"), 120, 4550, 7800, 720);
+    Check1 = makeWhite<QCheckBox>(Frame4, "Check1", QStringLiteral("Enclosed with Double Quotes"), 240, 300, 3600, 255);
     Check1->setChecked(true);
     // Not in the original layout: the free right half of the frame, level with the check box.
     Encoding = new QComboBox(Frame4);
@@ -106,14 +95,14 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     Encoding->addItem(QStringLiteral("UTF-8 with BOM"));
     Encoding->setToolTip(QStringLiteral("Encoding of the CSV files"));
 
-    Frame1 = makeFrame(form, "Frame1", QStringLiteral("Save Option"), 120, 5320, 7800, 1815);
-    Option1 = makeOption(Frame1, "Option1", QStringLiteral("Save results to this folder:"), 240, 300, 3615, 255);
-    Frame3 = makeFrame(Frame1, "Frame3", QString(), 480, 510, 6840, 810);
+    Frame1 = makeWhite<QGroupBox>(form, "Frame1", QStringLiteral("Save Option"), 120, 5320, 7800, 1815);
+    Option1 = makeWhite<QRadioButton>(Frame1, "Option1", QStringLiteral("Save results to this folder:"), 240, 300, 3615, 255);
+    Frame3 = makeWhite<QGroupBox>(Frame1, "Frame3", QString(), 480, 510, 6840, 810);
     Text3 = makeTextBox(Frame3, "Text3", QString(), 240, 300, 5670, 345);
     PushButton6 = new QPushButton(QStringLiteral("..."), Frame3);
     place(PushButton6, "PushButton6", 6000, 300, 600, 345);
     PushButton6->setFont(arialBold(11.25));
-    Option2 = makeOption(Frame1, "Option2", QStringLiteral("Save results in folder of original file"), 240, 1410, 3615,
+    Option2 = makeWhite<QRadioButton>(Frame1, "Option2", QStringLiteral("Save results in folder of original file"), 240, 1410, 3615,
                          255);
 
     delimiterGroup_ = {Option11, Option12, Option13, Option14, Option15};
