@@ -11,6 +11,7 @@
 #include "dbf/code_page_ids.h"
 #include "dbf/table_reader.h"
 #include "dbf/text_decoder.h"
+#include "util/ascii_text.h"
 #include "util/utf8_path.h"
 
 namespace corvane::conversion {
@@ -50,12 +51,6 @@ private:
     std::string text_;
     std::size_t prefix_ = 0;
 };
-
-bool isAscii(std::string_view text) {
-    unsigned char any = 0;
-    for (char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
-}
 
 // How lines are put together. Directly in the output's bytes when the output is UTF-8, or when it is
 // the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
@@ -162,7 +157,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         const auto& fields = table->fields();
         for (std::size_t j = 0; j < fields.size(); ++j) {
             if (j) target.append(assembly.delimiter);
-            appendUtf8(fields[j].name, isAscii(fields[j].name));
+            appendUtf8(fields[j].name, util::isAscii(fields[j].name));
         }
         endLine();
 

@@ -205,14 +205,9 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
       pm_(std::move(pmText)),
       amLower_(util::asciiLower(am_)),
       pmLower_(util::asciiLower(pm_)) {
-    auto ascii = [](std::string_view text) {
-        for (char c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) return false;
-        return true;
-    };
-    asciiOnly_ = ascii(decimalSeparator_) && ascii(am_) && ascii(pm_);
+    asciiOnly_ = util::isAscii(decimalSeparator_) && util::isAscii(am_) && util::isAscii(pm_);
     for (const auto* tokens : {&date_, &time_})
-        for (const Token& token : *tokens) asciiOnly_ = asciiOnly_ && ascii(token.literal);
+        for (const Token& token : *tokens) asciiOnly_ = asciiOnly_ && util::isAscii(token.literal);
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
