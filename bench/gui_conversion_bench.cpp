@@ -18,15 +18,15 @@ using namespace corvane;
 
 class PlainEnvironment final : public conversion::ConversionEnvironment {
 public:
-    explicit PlainEnvironment(settings::ConversionOptions o) : options_(std::move(o)) {}
-    settings::ConversionOptions conversionOptions() override { return options_; }
+    explicit PlainEnvironment(conversion::ConversionOptions o) : options_(std::move(o)) {}
+    conversion::ConversionOptions conversionOptions() override { return options_; }
     const conversion::TextSettings& textSettings() override { return text_; }
     void setProgressText(std::string_view) override {}
     void pumpEvents() override {}
     void showMessage(std::string_view) override {}
 
 private:
-    settings::ConversionOptions options_;
+    conversion::ConversionOptions options_;
     conversion::TextSettings text_;
 };
 
@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const std::string table = argv[1];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
-    settings::ConversionOptions options;
-    options.saveLocation = settings::SaveLocation::ToFolder;
+    conversion::ConversionOptions options;
+    options.saveLocation = conversion::SaveLocation::ToFolder;
     options.outputFolder = argv[2];
 
     QProgressBar bar;

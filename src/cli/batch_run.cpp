@@ -15,7 +15,7 @@ public:
     CliEnvironment(const BatchSettings& settings, BatchProgress& progress, const std::function<bool()>& cancelled)
         : settings_(settings), progress_(progress), cancelled_(cancelled) {}
 
-    settings::ConversionOptions conversionOptions() override { return settings_.options; }
+    conversion::ConversionOptions conversionOptions() override { return settings_.options; }
     const conversion::TextSettings& textSettings() override { return settings_.text; }
     void setProgressText(std::string_view) override {
         // Counted in batches so parallel tables do not fight over one counter.

@@ -11,7 +11,7 @@
 namespace corvane::cli {
 
 struct BatchSettings {
-    settings::ConversionOptions options;
+    conversion::ConversionOptions options;
     std::string delimiter;
     conversion::TextSettings text;
     unsigned jobs = 1;

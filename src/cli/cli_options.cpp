@@ -76,16 +76,16 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     o.delimiter = delimiterFromWord(delimiterWord);
     o.conversion.encloseInQuotes = !noQuote;
     if (outFolder.empty()) {
-        o.conversion.saveLocation = settings::SaveLocation::BesideSource;
+        o.conversion.saveLocation = conversion::SaveLocation::BesideSource;
     } else {
-        o.conversion.saveLocation = settings::SaveLocation::ToFolder;
+        o.conversion.saveLocation = conversion::SaveLocation::ToFolder;
         o.conversion.outputFolder = outFolder;
     }
     std::string enc;
     for (char c : encoding) enc.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    o.conversion.encoding = enc == "ansi" ? settings::OutputEncoding::Ansi
-                            : (enc == "utf-8" || enc == "utf8") ? settings::OutputEncoding::Utf8
-                                                                : settings::OutputEncoding::Utf8WithBom;
+    o.conversion.encoding = enc == "ansi" ? conversion::OutputEncoding::Ansi
+                            : (enc == "utf-8" || enc == "utf8") ? conversion::OutputEncoding::Utf8
+                                                                : conversion::OutputEncoding::Utf8WithBom;
     if (!sourceEncoding.empty()) {
         const int codePage = dbf::codePageFromName(sourceEncoding, 1252);
         if (codePage == 0 || !dbf::isSupportedCodePage(codePage)) {

@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "settings/conversion_options.h"
+#include "conversion/conversion_options.h"
 
 namespace corvane::cli {
 
 struct CliOptions {
     std::vector<std::string> inputs;   // files and folders, in argument order
-    settings::ConversionOptions conversion;
+    conversion::ConversionOptions conversion;
     std::string delimiter = ",";
     std::string extension = "dbf";
     bool recursive = false;

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     if (!o.sourceEncoding.empty())
         settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.ansiCodePage);
 
-    if (o.conversion.saveLocation == settings::SaveLocation::ToFolder) {
+    if (o.conversion.saveLocation == conversion::SaveLocation::ToFolder) {
         std::error_code ec;
         if (!std::filesystem::is_directory(util::pathFromUtf8(o.conversion.outputFolder), ec)) {
             std::cerr << "corvane-convert: the output folder " << o.conversion.outputFolder << " does not exist\n";

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "conversion/text_locale.h"
-#include "settings/conversion_options.h"
+#include "conversion/conversion_options.h"
 
 namespace corvane::conversion {
 
@@ -26,7 +26,7 @@ class ConversionEnvironment {
 public:
     virtual ~ConversionEnvironment() = default;
     // The user's choices at this moment; the conversion reads them when it starts a file.
-    virtual settings::ConversionOptions conversionOptions() = 0;
+    virtual conversion::ConversionOptions conversionOptions() = 0;
     virtual const TextSettings& textSettings() = 0;
     // The progress text ("Processing: orders.dbf (12)"), set for every record.
     virtual void setProgressText(std::string_view text) = 0;

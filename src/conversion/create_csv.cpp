@@ -27,8 +27,8 @@ bool isMissingContainer(const dbf::TableError& error) {
            description.find(".dbc") != std::string_view::npos;
 }
 
-int outputCodePage(settings::OutputEncoding encoding, int ansiCodePage) {
-    return encoding == settings::OutputEncoding::Ansi ? ansiCodePage : dbf::kUtf8CodePage;
+int outputCodePage(conversion::OutputEncoding encoding, int ansiCodePage) {
+    return encoding == conversion::OutputEncoding::Ansi ? ansiCodePage : dbf::kUtf8CodePage;
 }
 
 // "Processing: orders.dbf (12)", built in place so a record costs no allocation.
@@ -82,13 +82,13 @@ LineAssembly chooseAssembly(dbf::TableReader& table, int outCodePage, std::strin
 
 }  // namespace
 
-std::string OutputPathFor(std::string_view sourcePath, const settings::ConversionOptions& options, char separator) {
+std::string OutputPathFor(std::string_view sourcePath, const conversion::ConversionOptions& options, char separator) {
     const std::string baseName = RemoveExtension(GetFileName(sourcePath, separator));
     std::string folder;
     switch (options.saveLocation) {
-    case settings::SaveLocation::ToFolder: folder = options.outputFolder; break;
-    case settings::SaveLocation::BesideSource: folder = GetFolderPath(sourcePath, separator); break;
-    case settings::SaveLocation::None: return {};
+    case conversion::SaveLocation::ToFolder: folder = options.outputFolder; break;
+    case conversion::SaveLocation::BesideSource: folder = GetFolderPath(sourcePath, separator); break;
+    case conversion::SaveLocation::None: return {};
     }
     return CleanPath(folder + separator + baseName + ".csv", separator);
 }
@@ -96,7 +96,7 @@ std::string OutputPathFor(std::string_view sourcePath, const settings::Conversio
 ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
                                   bool encloseInQuotes, ConversionEnvironment& environment) {
     ConversionResult result;
-    const settings::ConversionOptions options = environment.conversionOptions();
+    const conversion::ConversionOptions options = environment.conversionOptions();
     const TextSettings& text = environment.textSettings();
     result.outputPath = OutputPathFor(sourcePath, options);
 
@@ -129,7 +129,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         std::string line;      // the line in UTF-8, when it is encoded as a whole
         std::string valueText;
         std::string encoded;
-        if (options.encoding == settings::OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
+        if (options.encoding == conversion::OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
 
         // Text that is UTF-8 goes into the line in the output's bytes: as it is for UTF-8 output,
         // encoded first otherwise.

@@ -27,7 +27,7 @@ struct ConversionResult {
 
 // The output path of a source: the chosen folder (or the source's own folder), a separator, the
 // source's base name and ".csv", tidied by CleanPath. Empty when no save location is chosen.
-std::string OutputPathFor(std::string_view sourcePath, const settings::ConversionOptions& options,
+std::string OutputPathFor(std::string_view sourcePath, const conversion::ConversionOptions& options,
                           char separator = kNativeSeparator);
 
 // Converts one table into its CSV file: a header line of field names, then one line per record,

@@ -2,8 +2,8 @@
 
 namespace corvane::conversion {
 
-std::string DelimiterText(settings::DelimiterChoice choice, const std::string& otherDelimiter) {
-    using settings::DelimiterChoice;
+std::string DelimiterText(conversion::DelimiterChoice choice, const std::string& otherDelimiter) {
+    using conversion::DelimiterChoice;
     switch (choice) {
     case DelimiterChoice::Comma: return ",";
     case DelimiterChoice::CommaSpace: return ", ";

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "settings/conversion_options.h"
+#include "conversion/conversion_options.h"
 
 namespace corvane::conversion {
 
 // The text written between two fields for a delimiter choice: "," ", " ";" tab, the user's own
 // text unchanged (any length, possibly empty), or nothing when no choice is made.
-std::string DelimiterText(settings::DelimiterChoice choice, const std::string& otherDelimiter);
+std::string DelimiterText(conversion::DelimiterChoice choice, const std::string& otherDelimiter);
 
 }  // namespace corvane::conversion

@@ -15,7 +15,7 @@
 
 #include "conversion/text_encoder.h"
 #include "dbf/code_page_ids.h"
-#include "shell/error_report.h"
+#include "platform/error_report.h"
 #include "util/file_system_helpers.h"
 
 namespace corvane::filelist {
@@ -55,7 +55,7 @@ struct Walk {
 
 void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
     WalkContext& context = walk.context;
-    shell::Steps steps(context.dialogs, context.owner, shell::locations::kFolderWalk);
+    platform::Steps steps(context.dialogs, context.owner, platform::locations::kFolderWalk);
     QStringList level;
 
     for (qsizetype i = 0; i < folders.size(); ++i) {

@@ -185,7 +185,8 @@ void OptionsPanel::UpdateFrame3() {
     Frame3->setEnabled(Option1->isChecked());
 }
 
-ConversionOptions OptionsPanel::conversionOptions() const {
+conversion::ConversionOptions OptionsPanel::conversionOptions() const {
+    using namespace conversion;
     ConversionOptions options;
     options.saveLocation = Option1->isChecked()   ? SaveLocation::ToFolder
                            : Option2->isChecked() ? SaveLocation::BesideSource

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "platform/dialogs.h"
-#include "settings/conversion_options.h"
+#include "conversion/conversion_options.h"
 #include "settings/settings_store.h"
 
 class QCheckBox;
@@ -42,7 +42,7 @@ public:
     void UpdateFrame3();
 
     // The choices as the conversion reads them, taken from the controls now.
-    ConversionOptions conversionOptions() const;
+    conversion::ConversionOptions conversionOptions() const;
 
     // Handlers, run once for every change of their control, by the user or by the program.
     void Option1_Click();

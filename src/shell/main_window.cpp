@@ -28,7 +28,7 @@
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
 #include "shell/application_icon.h"
-#include "shell/error_report.h"
+#include "platform/error_report.h"
 #include "shell/sample_files.h"
 #include "shell/window_conversion_environment.h"
 #include "util/file_system_helpers.h"
@@ -202,7 +202,7 @@ void Form1::SetApplicationTitle() {
 }
 
 void Form1::Form_Load() {
-    Steps steps(services_.dialogs, this, locations::kFormLoad);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kFormLoad);
     SampleContext samples{services_.applicationFolder, services_.store, services_.dialogs, this,
                           applicationTitle_, services_.text.ansiCodePage};
 
@@ -235,12 +235,12 @@ void Form1::Form_Load() {
 }
 
 void Form1::PushButton7_Click() {
-    Steps steps(services_.dialogs, this, locations::kClearList);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kClearList);
     if (steps.test(100, [&] { return !isBusy(); })) list_->Clear();
 }
 
 void Form1::PushButton3_Click() {
-    Steps steps(services_.dialogs, this, locations::kLoadSamples);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kLoadSamples);
     steps.run(100, [&] {
         SampleContext samples{services_.applicationFolder, services_.store, services_.dialogs, this,
                               applicationTitle_, services_.text.ansiCodePage};
@@ -249,7 +249,7 @@ void Form1::PushButton3_Click() {
 }
 
 void Form1::PushButton2_Click() {
-    Steps steps(services_.dialogs, this, locations::kStartConverting);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kStartConverting);
     if (steps.test(100, [&] { return isConverting_; })) return;
     steps.run(102, [&] { isConverting_ = true; });
 
@@ -260,7 +260,7 @@ void Form1::PushButton2_Click() {
     }
     if (steps.test(106, [&] {
             const auto o = options_->conversionOptions();
-            return !(util::FolderExists(options_->Text3->text()) || o.saveLocation == settings::SaveLocation::BesideSource);
+            return !(util::FolderExists(options_->Text3->text()) || o.saveLocation == conversion::SaveLocation::BesideSource);
         })) {
         steps.run(154, [&] { showMessage(QStringLiteral("Folder does not exist. Please select another folder.")); });
         steps.run(158, [&] { isConverting_ = false; });
@@ -268,7 +268,7 @@ void Form1::PushButton2_Click() {
     }
     steps.run(108, [&] { setPointerMode(PointerMode::Busy); });
 
-    using settings::DelimiterChoice;
+    using conversion::DelimiterChoice;
     std::string delimiter;
     const DelimiterChoice choice = options_->conversionOptions().delimiterChoice;
     const std::pair<int, DelimiterChoice> choices[] = {{110, DelimiterChoice::Comma}, {114, DelimiterChoice::CommaSpace},

@@ -9,7 +9,7 @@
 #include "filelist/folder_walk.h"
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
-#include "shell/error_report.h"
+#include "platform/error_report.h"
 #include "shell/main_window.h"
 
 namespace corvane::shell {
@@ -26,7 +26,7 @@ QString cleanPath(const QString& path) {
 }  // namespace
 
 void Form1::PushButton1_Click() {
-    Steps steps(services_.dialogs, this, locations::kAddFiles);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kAddFiles);
     const QString title = QStringLiteral("Add File(s) - Hold Ctrl to select multiple files");
     const QString filter = QStringLiteral("DBF Files (*.dbf)");
     QStringList chosen;
@@ -49,7 +49,7 @@ void Form1::PushButton1_Click() {
 }
 
 void Form1::PushButton5_Click() {
-    Steps steps(services_.dialogs, this, locations::kAddFolder);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kAddFolder);
     auto& store = services_.store;
     QString extension;
     steps.run(100, [&] {
@@ -95,7 +95,7 @@ void Form1::PushButton5_Click() {
 }
 
 void Form1::PushButton6_Click() {
-    Steps steps(services_.dialogs, this, locations::kOutputFolder);
+    platform::Steps steps(services_.dialogs, this, platform::locations::kOutputFolder);
     QString chosen;
     steps.run(100, [&] {
         chosen = filelist::BrowseForFolder(services_.dialogs, this, kBrowseTitle,

@@ -18,13 +18,13 @@ namespace corvane::shell {
 class WindowConversionEnvironment final : public conversion::ConversionEnvironment {
 public:
     struct Hooks {
-        std::function<settings::ConversionOptions()> options;
+        std::function<conversion::ConversionOptions()> options;
         std::function<void(const QString&)> showMessage;
         std::function<bool()> closing;  // the window is being closed: stop the file in hand
     };
     WindowConversionEnvironment(QProgressBar& bar, Hooks hooks, conversion::TextSettings text);
 
-    settings::ConversionOptions conversionOptions() override { return hooks_.options(); }
+    conversion::ConversionOptions conversionOptions() override { return hooks_.options(); }
     const conversion::TextSettings& textSettings() override { return text_; }
     void setProgressText(std::string_view text) override;
     void pumpEvents() override;

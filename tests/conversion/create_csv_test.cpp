@@ -11,8 +11,8 @@
 namespace corvane::conversion {
 namespace {
 
-using settings::OutputEncoding;
-using settings::SaveLocation;
+using conversion::OutputEncoding;
+using conversion::SaveLocation;
 using testing::FakeEnvironment;
 using testing::MemoStyle;
 using testing::TableBuilder;
@@ -140,7 +140,7 @@ TEST_F(CreateCsv, OutputPathFollowsTheSaveLocation) {
 }
 
 TEST_F(CreateCsv, OutputPathTextMatchesTheWindowsExamples) {
-    settings::ConversionOptions o;
+    conversion::ConversionOptions o;
     o.saveLocation = SaveLocation::ToFolder;
     for (const char* folder : {R"(C:\out\)", R"(C:\out)"}) {
         o.outputFolder = folder;

@@ -10,7 +10,7 @@ namespace corvane::testing {
 // Records what a conversion tells its front end, and answers with fixed options.
 class FakeEnvironment : public conversion::ConversionEnvironment {
 public:
-    settings::ConversionOptions options;
+    conversion::ConversionOptions options;
     conversion::TextSettings text;
     std::vector<std::string> progressTexts;
     std::vector<std::string> messages;
@@ -19,7 +19,7 @@ public:
 
     FakeEnvironment() { text.locale = conversion::TextLocale::fromName("en_US"); }
 
-    settings::ConversionOptions conversionOptions() override { return options; }
+    conversion::ConversionOptions conversionOptions() override { return options; }
     const conversion::TextSettings& textSettings() override { return text; }
     void setProgressText(std::string_view t) override { progressTexts.emplace_back(t); }
     void pumpEvents() override {

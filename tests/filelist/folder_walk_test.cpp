@@ -14,7 +14,7 @@
 #include "filelist/folder_walk.h"
 #include "platform/file_attributes.h"
 #include "support/qt/fake_dialogs.h"
-#include "shell/error_report.h"
+#include "platform/error_report.h"
 #include "support/table_builder.h"
 
 namespace corvane::filelist {
@@ -207,7 +207,7 @@ TEST_F(FolderWalk, FailedStepsAreReportedAndTheWalkGoesOn) {
     // final test fails too and lets it into the result.
     std::vector<QString> expected;
     for (int line : {112, 116, 158})
-        expected.push_back(shell::ApplicationErrorText("Device unavailable", shell::locations::kFolderWalk, line));
+        expected.push_back(platform::ApplicationErrorText("Device unavailable", platform::locations::kFolderWalk, line));
     EXPECT_EQ(dialogs.messages(), expected);
     for (const auto& shown : dialogs.shown) {
         EXPECT_EQ(shown.title, "Application Error");

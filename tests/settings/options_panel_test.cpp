@@ -22,6 +22,10 @@
 
 namespace corvane::settings {
 namespace {
+using conversion::ConversionOptions;
+using conversion::DelimiterChoice;
+using conversion::OutputEncoding;
+using conversion::SaveLocation;
 
 const QString kTitle = QStringLiteral("Corvane Title");
 const QString kWarning = QStringLiteral("You forgot to input a value.");

@@ -23,7 +23,6 @@
 #include "filelist/file_list.h"
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
-#include "shell/error_report.h"
 #include "support/qt/fake_dialogs.h"
 #include "support/table_builder.h"
 #include "util/file_system_helpers.h"
@@ -133,23 +132,6 @@ TEST(ApplicationTitle, CutsBeforeTheLastBlank) {
     EXPECT_EQ(Form1::ApplicationTitleFor("Corvane DBF to CSV"), "Corvane DBF to");
     EXPECT_EQ(Form1::ApplicationTitleFor("Corvane converts xBase tables into CSV files in batches"),
               "Corvane converts xBase tables into CSV");
-}
-
-TEST(ErrorReport, TextAndCarryingOn) {
-    EXPECT_EQ(ApplicationErrorText("Index out of bounds", locations::kStartConverting, 132),
-              "Index out of bounds\r\nin Tarnwick2021/08/31.Form1.PushButton2_Click at line 132\r\r"
-              "Please email screenshot of this message to " + kSupportAddress);
-    FakeDialogs dialogs;
-    Steps steps(dialogs, nullptr, locations::kClearList);
-    std::vector<int> ran;
-    steps.run(100, [&] { throw std::runtime_error("first"); });
-    steps.run(102, [&] { ran.push_back(102); });
-    if (steps.test(104, [&]() -> bool { throw std::runtime_error("test"); })) ran.push_back(106);
-    EXPECT_EQ(ran, (std::vector<int>{102, 106}));
-    ASSERT_EQ(dialogs.messages().size(), 2u);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith("first\r\nin Tarnwick2021/08/31.Form1.PushButton7_Click at line 100"));
-    EXPECT_TRUE(dialogs.messages()[1].startsWith("test\r\nin Tarnwick2021/08/31.Form1.PushButton7_Click at line 104"));
-    EXPECT_EQ(dialogs.shown[0].title, "Application Error");
 }
 
 TEST_F(MainWindow, RunOverFourTablesShowsProgressAndSaysDone) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -60,7 +61,7 @@ private:
     template <typename T>
     static T take(std::deque<T>& answers, T fallback) {
         if (answers.empty()) return fallback;
-        T answer = answers.front();
+        T answer = std::move(answers.front());
         answers.pop_front();
         return answer;
     }

@@ -1,15 +1,15 @@
-#include "shell/error_report.h"
+#include "platform/error_report.h"
 
 #include <stdexcept>
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 QString ApplicationErrorText(const QString& description, const QString& location, int line) {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line) +
            QStringLiteral("\r\rPlease email screenshot of this message to ") + kSupportAddress;
 }
 
-void ReportApplicationError(platform::Dialogs& dialogs, QWidget* owner, const QString& description,
+void ReportApplicationError(Dialogs& dialogs, QWidget* owner, const QString& description,
                             const QString& location, int line) {
     dialogs.message(owner, ApplicationErrorText(description, location, line), QStringLiteral("Application Error"),
                     platform::MessageIcon::Warning);
@@ -26,4 +26,4 @@ void Steps::report(int number, std::exception_ptr failure) {
     ReportApplicationError(dialogs_, owner_, description, location_, number);
 }
 
-}  // namespace corvane::shell
+}  // namespace corvane::platform

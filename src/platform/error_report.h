@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace corvane::shell {
+namespace corvane::platform {
 
 inline const QString kSupportAddress = QStringLiteral("support@corvane.app");
 
@@ -17,7 +17,7 @@ inline const QString kSupportAddress = QStringLiteral("support@corvane.app");
 QString ApplicationErrorText(const QString& description, const QString& location, int line);
 
 // Shows the one error report of the program: OK only, warning icon, title "Application Error".
-void ReportApplicationError(platform::Dialogs& dialogs, QWidget* owner, const QString& description,
+void ReportApplicationError(Dialogs& dialogs, QWidget* owner, const QString& description,
                             const QString& location, int line);
 
 // Runs a procedure's numbered steps. A step that fails is reported with the procedure's location
@@ -25,7 +25,7 @@ void ReportApplicationError(platform::Dialogs& dialogs, QWidget* owner, const QS
 // fails counts as passed, so the steps it guards run.
 class Steps {
 public:
-    Steps(platform::Dialogs& dialogs, QWidget* owner, QString location)
+    Steps(Dialogs& dialogs, QWidget* owner, QString location)
         : dialogs_(dialogs), owner_(owner), location_(std::move(location)) {}
 
     template <typename Body>
@@ -52,7 +52,7 @@ public:
 private:
     void report(int number, std::exception_ptr failure);
 
-    platform::Dialogs& dialogs_;
+    Dialogs& dialogs_;
     QWidget* owner_;
     QString location_;
 };
@@ -69,4 +69,4 @@ inline const QString kClearList = QStringLiteral("in Tarnwick2021/08/31.Form1.Pu
 inline const QString kFolderWalk = QStringLiteral("in Brisendel2021/08/31.AddFolder.GetSubDirectories2016 ");
 }  // namespace locations
 
-}  // namespace corvane::shell
+}  // namespace corvane::platform

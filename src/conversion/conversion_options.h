@@ -4,7 +4,7 @@
 
 // The user's choices as the conversion reads them, whichever front end holds them (the options
 // panel of the main window, or the command line).
-namespace corvane::settings {
+namespace corvane::conversion {
 
 enum class SaveLocation { None, ToFolder, BesideSource };
 enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText };
@@ -19,4 +19,4 @@ struct ConversionOptions {
     OutputEncoding encoding = OutputEncoding::Ansi;
 };
 
-}  // namespace corvane::settings
+}  // namespace corvane::conversion
