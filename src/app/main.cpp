@@ -1,6 +1,10 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <cstdio>
+#include <cstring>
+
+#include "corvane_version.h"
 #include "dbf/code_page_ids.h"
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
@@ -8,7 +12,14 @@
 #include "util/file_system_helpers.h"
 
 int main(int argc, char** argv) {
+    // Answered before any window system is reached, so it works on a machine without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Corvane %s\n", corvane::kVersion);
+        return 0;
+    }
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(corvane::kVersion);
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));  // desktops match the window to corvane.desktop
     using namespace corvane;
 
     const std::string localeName = QLocale::system().name().toStdString();
@@ -18,7 +29,7 @@ int main(int argc, char** argv) {
 
     settings::SettingsStore store;
     platform::QtDialogs dialogs;
-    shell::Form1 window({store, dialogs, util::ApplicationFolder(), text});
+    shell::Form1 window({store, dialogs, util::ApplicationDataFolder(), text});
     window.Form_Load();
     window.show();
     return app.exec();

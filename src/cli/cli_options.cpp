@@ -2,13 +2,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "corvane_version.h"
 #include "dbf/code_page_ids.h"
 
 namespace corvane::cli {
 
 namespace {
 
-constexpr const char* kVersion = "corvane-convert 0.1.0";
+const std::string kVersionLine = std::string("corvane-convert ") + kVersion;
 
 std::string delimiterFromWord(const std::string& word) {
     if (word == "comma") return ",";
@@ -27,7 +28,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     CLI::App app{"Converts dBASE, FoxPro and Visual FoxPro tables (.dbf with their memo files) into CSV files, "
                  "one per table.",
                  "corvane-convert"};
-    app.set_version_flag("--version", kVersion);
+    app.set_version_flag("--version", kVersionLine);
     app.get_formatter()->column_width(30);
 
     std::string outFolder;
@@ -64,7 +65,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         outcome.output = app.help();
         return outcome;
     } catch (const CLI::CallForVersion&) {
-        outcome.output = std::string(kVersion) + "\n";
+        outcome.output = kVersionLine + "\n";
         return outcome;
     } catch (const CLI::ParseError& e) {
         outcome.exitCode = 2;

@@ -6,12 +6,7 @@
 
 namespace corvane::shell {
 
-namespace {
-
-QPixmap drawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+void PaintApplicationIcon(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     const double s = size / 32.0;
 
@@ -46,6 +41,15 @@ QPixmap drawIcon(int size) {
             p.setBrush(QColor(0x2B, 0x2B, 0x2B));
         }
     }
+}
+
+namespace {
+
+QPixmap drawIcon(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    PaintApplicationIcon(p, size);
     return pixmap;
 }
 

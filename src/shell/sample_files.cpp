@@ -9,6 +9,11 @@
 #include <string>
 #include <utility>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "dbf/text_decoder.h"
 #include "filelist/file_list.h"
 #include "util/file_system_helpers.h"
@@ -107,6 +112,23 @@ QString sampleFolder(const SampleContext& context) {
     return context.applicationFolder + QStringLiteral("/Samples");
 }
 
+// An installed sample folder belongs to the system and takes no CSV beside its tables, so the user
+// works on copies in their own data folder. A copy already there is kept as the user left it.
+QString userSampleFolder(const QString& samples) {
+    const QFileInfo folder(samples);
+    if (!folder.isDir() || folder.isWritable()) return samples;
+    const QString copies =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Corvane/Samples");
+    if (!QDir().mkpath(copies)) throw std::runtime_error("The folder " + copies.toStdString() + " cannot be made");
+    for (const QString& name : QDir(samples).entryList(QDir::Files | QDir::Hidden)) {
+        const QString copy = copies + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(copy) && !QFile::copy(samples + QLatin1Char('/') + name, copy))
+            throw std::runtime_error("The sample file " + name.toStdString() + " cannot be copied to " +
+                                     copies.toStdString());
+    }
+    return copies;
+}
+
 }  // namespace
 
 QString ScrambleText(const QString& text, const QString& key, int ansiCodePage, const std::function<void()>& yield) {
@@ -141,8 +163,11 @@ void LoadSampleFiles(filelist::FileList& list, SampleContext& context) {
     // An absent "Snapshot" reads as the empty text, which holds no path.
     const QString snapshot = context.settings.ReadSetting(QStringLiteral("Snapshot"), QString());
     const QString sampleList = UnscrambleText(snapshot, kSampleListKey, context.ansiCodePage, context.yield);
+    const QString recordedFolder = sampleFolder(context) + QLatin1Char('/');
+    const QString folder = userSampleFolder(sampleFolder(context));
     if (!sampleList.isEmpty()) {
-        for (const QString& path : sampleList.split(QLatin1Char('|'))) {
+        for (QString path : sampleList.split(QLatin1Char('|'))) {
+            if (path.startsWith(recordedFolder)) path = folder + QLatin1Char('/') + path.mid(recordedFolder.size());
             if (util::FileExists(path) && !list.ListContainsText(path)) list.Add(path);
         }
     }
@@ -151,7 +176,7 @@ void LoadSampleFiles(filelist::FileList& list, SampleContext& context) {
         QStringLiteral("Would you like this software to open the folder where these sample files are stored "
                        "(so that you can view them before working with them)?"),
         context.applicationTitle);
-    if (open) context.dialogs.openFolder(sampleFolder(context));
+    if (open) context.dialogs.openFolder(folder);
 }
 
 }  // namespace corvane::shell

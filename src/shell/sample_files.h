@@ -46,7 +46,9 @@ QString UnscrambleText(const QString& text, const QString& key, int ansiCodePage
 void RecordSampleFiles(SampleContext& context);
 
 // Adds every recorded sample file that still exists and is not yet listed, then offers to open the
-// sample folder. Failures propagate to the caller's step.
+// sample folder. When the user may not write the sample folder (an installed program), its files are
+// first copied into "Corvane/Samples" of the user's data folder and everything works from there, so
+// results can be saved beside the tables. Failures propagate to the caller's step.
 void LoadSampleFiles(filelist::FileList& list, SampleContext& context);
 
 }  // namespace corvane::shell

@@ -32,4 +32,13 @@ QString ApplicationFolder() {
     return QDir::toNativeSeparators(QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath());
 }
 
+QString ApplicationDataFolder() {
+    return ApplicationDataFolderFor(ApplicationFolder());
+}
+
+QString ApplicationDataFolderFor(const QString& programFolder) {
+    const QString installed = QDir::cleanPath(programFolder + QStringLiteral("/../share/corvane"));
+    return FolderExists(installed) ? QDir::toNativeSeparators(installed) : programFolder;
+}
+
 }  // namespace corvane::util

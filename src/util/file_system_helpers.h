@@ -13,5 +13,9 @@ bool FolderExists(const QString& path);
 QString GetDesktopFolder();
 // The folder of the running program (symbolic links resolved), without a trailing separator.
 QString ApplicationFolder();
+// Where the program's own files lie (Samples, HAND-M.CUR, drag.ico, x/o.qss): "share/corvane" beside
+// the program's "bin" folder once installed, otherwise the program's folder itself (the build tree).
+QString ApplicationDataFolder();
+QString ApplicationDataFolderFor(const QString& programFolder);
 
 }  // namespace corvane::util

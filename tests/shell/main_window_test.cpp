@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -303,6 +305,40 @@ TEST_F(MainWindow, SamplesAreRecordedAtFirstStartAndLoadedByTheButton) {
     EXPECT_EQ(dialogs.shown[0].text, "Would you like this software to open the folder where these sample files are "
                                      "stored (so that you can view them before working with them)?");
     EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{q(dir / "app/Samples")});
+}
+
+TEST_F(MainWindow, ReadOnlySamplesAreCopiedForTheUserAndConvertBesideTheCopies) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write every folder, so nothing reads as read-only";
+    const std::filesystem::path samples = dir / "app/Samples";
+    const std::filesystem::path copies = dir / "data/Corvane/Samples";
+    std::filesystem::create_directories(samples);
+    writeTable(samples / "one.dbf");
+    std::ofstream(samples / "one.fpt") << "memo";  // whatever lies beside a table travels with it
+    std::filesystem::permissions(samples, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    qputenv("XDG_DATA_HOME", q(dir / "data").toUtf8());
+    Form1& w = start();
+    w.options().Option2->setChecked(true);  // save beside the tables
+    dialogs.questionAnswers = {true};
+    w.PushButton3->click();
+    ASSERT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Text(1), q(copies / "one.dbf"));
+    EXPECT_EQ(testing::readFile(copies / "one.fpt"), "memo");
+    EXPECT_EQ(dialogs.openedFolders, std::vector<QString>{q(copies)});
+
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(testing::readFile(copies / "one.csv"), "\"NAME\"\r\n\"r0  \"\r\n\"r1  \"\r\n");
+    EXPECT_FALSE(std::filesystem::exists(samples / "one.csv"));
+
+    // The user's copies are theirs: a changed one stays as it is, a deleted one comes back.
+    std::ofstream(copies / "one.fpt") << "changed";
+    std::filesystem::remove(copies / "one.dbf");
+    w.PushButton7->click();
+    w.PushButton3->click();
+    EXPECT_EQ(w.list().Text(1), q(copies / "one.dbf"));
+    EXPECT_EQ(testing::readFile(copies / "one.fpt"), "changed");
+    EXPECT_EQ(testing::readFile(copies / "one.dbf"), testing::readFile(samples / "one.dbf"));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(MainWindow, TheListTakesDroppedFoldersAndTheHandPictureIsUsed) {
