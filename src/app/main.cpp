@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     const std::string localeName = QLocale::system().name().toStdString();
     conversion::TextSettings text;
     text.locale = conversion::TextLocale::fromName(localeName);
-    text.ansiCodePage = dbf::ansiCodePageForLocale(localeName);
+    text.systemCodePage = dbf::systemCodePage();
+    text.windowsCodePage = dbf::windowsCodePageForLocale(localeName);
 
     settings::SettingsStore store;
     platform::QtDialogs dialogs;

@@ -4,6 +4,7 @@
 
 #include "corvane_version.h"
 #include "dbf/code_page_ids.h"
+#include "util/ascii_text.h"
 
 namespace corvane::cli {
 
@@ -34,7 +35,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     std::string outFolder;
     std::string delimiterWord = "comma";
     bool noQuote = false;
-    std::string encoding = "ansi";
+    std::string encoding = "system";
     std::string sourceEncoding;
 
     app.add_option("paths", o.inputs, "Tables, and folders whose tables to convert")->required();
@@ -45,8 +46,11 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--quote,!--no-quote", [&](std::int64_t count) { noQuote = count < 0; },
                  "Enclose every field in double quotes (default) or not; without quotes the delimiter "
                  "inside a value becomes a blank");
-    app.add_option("-e,--encoding", encoding, "Output encoding: ansi (the locale's code page), utf-8, utf-8-bom")
-        ->check(CLI::IsMember({"ansi", "utf-8", "utf8", "utf-8-bom", "utf8-bom"}, CLI::ignore_case))
+    app.add_option("-e,--encoding", encoding,
+                   "Output encoding: system (the locale's character set), utf-8, utf-8-bom, or windows (the "
+                   "Windows code page of the locale's language, for spreadsheets on Windows)")
+        ->check(CLI::IsMember(std::vector<std::string>{"system", "ansi", "utf-8", "utf8", "utf-8-bom", "utf8-bom", "windows"},
+                              CLI::ignore_case))
         ->capture_default_str();
     app.add_option("-s,--source-encoding", sourceEncoding,
                    "Read the tables in this code page instead of their own (cp866, 1251, utf-8, mazovia, ...)");
@@ -82,11 +86,13 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         o.conversion.saveLocation = conversion::SaveLocation::ToFolder;
         o.conversion.outputFolder = outFolder;
     }
-    std::string enc;
-    for (char c : encoding) enc.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    o.conversion.encoding = enc == "ansi" ? conversion::OutputEncoding::Ansi
-                            : (enc == "utf-8" || enc == "utf8") ? conversion::OutputEncoding::Utf8
-                                                                : conversion::OutputEncoding::Utf8WithBom;
+    const std::string enc = util::asciiLower(encoding);
+    using conversion::OutputEncoding;
+    // "ansi" is what the system choice was called before.
+    o.conversion.encoding = (enc == "system" || enc == "ansi")  ? OutputEncoding::System
+                            : (enc == "utf-8" || enc == "utf8") ? OutputEncoding::Utf8
+                            : enc == "windows"                  ? OutputEncoding::Windows
+                                                                : OutputEncoding::Utf8WithBom;
     if (!sourceEncoding.empty()) {
         const int codePage = dbf::codePageFromName(sourceEncoding, 1252);
         if (codePage == 0 || !dbf::isSupportedCodePage(codePage)) {

@@ -45,9 +45,10 @@ int main(int argc, char** argv) {
     settings.jobs = o.jobs;
     const std::string localeName = o.localeName.empty() ? conversion::TextLocale::systemLocaleName() : o.localeName;
     settings.text.locale = conversion::TextLocale::fromName(localeName);
-    settings.text.ansiCodePage = dbf::ansiCodePageForLocale(localeName);
+    settings.text.systemCodePage = dbf::systemCodePage();
+    settings.text.windowsCodePage = dbf::windowsCodePageForLocale(localeName);
     if (!o.sourceEncoding.empty())
-        settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.ansiCodePage);
+        settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.windowsCodePage);
 
     if (o.conversion.saveLocation == conversion::SaveLocation::ToFolder) {
         std::error_code ec;

@@ -11,7 +11,8 @@ namespace corvane::conversion {
 // How values become text and which code pages apply: read once per run.
 struct TextSettings {
     TextLocale locale = TextLocale::fromName("C");
-    int ansiCodePage = 1252;       // output code page for OutputEncoding::Ansi, and language driver 0
+    int systemCodePage = 1252;   // the locale's character set: output "System"
+    int windowsCodePage = 1252;  // of the user's language: output "Windows", and a table naming no page
     int sourceCodePageOverride = 0;  // 0: each table's own code page
 };
 

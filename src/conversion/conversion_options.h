@@ -8,7 +8,9 @@ namespace corvane::conversion {
 
 enum class SaveLocation { None, ToFolder, BesideSource };
 enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText };
-enum class OutputEncoding { Ansi, Utf8, Utf8WithBom };
+// System: the system code page (UTF-8 on a UTF-8 locale). Windows: the Windows code page of the
+// user's language, for spreadsheets on Windows.
+enum class OutputEncoding { System, Utf8, Utf8WithBom, Windows };
 
 struct ConversionOptions {
     SaveLocation saveLocation = SaveLocation::BesideSource;
@@ -16,7 +18,7 @@ struct ConversionOptions {
     DelimiterChoice delimiterChoice = DelimiterChoice::Comma;
     std::string otherDelimiter;
     bool encloseInQuotes = true;
-    OutputEncoding encoding = OutputEncoding::Ansi;
+    OutputEncoding encoding = OutputEncoding::System;
 };
 
 }  // namespace corvane::conversion

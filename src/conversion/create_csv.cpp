@@ -27,8 +27,21 @@ bool isMissingContainer(const dbf::TableError& error) {
            description.find(".dbc") != std::string_view::npos;
 }
 
-int outputCodePage(conversion::OutputEncoding encoding, int ansiCodePage) {
-    return encoding == conversion::OutputEncoding::Ansi ? ansiCodePage : dbf::kUtf8CodePage;
+int outputCodePage(conversion::OutputEncoding encoding, const TextSettings& text) {
+    switch (encoding) {
+    case conversion::OutputEncoding::System: return text.systemCodePage;
+    case conversion::OutputEncoding::Windows: return text.windowsCodePage;
+    case conversion::OutputEncoding::Utf8:
+    case conversion::OutputEncoding::Utf8WithBom: break;
+    }
+    return dbf::kUtf8CodePage;
+}
+
+// Nothing is lost without a word: how many characters the output page could not hold.
+std::string replacementWarning(std::uint64_t replaced, int codePage) {
+    const bool one = replaced == 1;
+    return std::to_string(replaced) + (one ? " character" : " characters") + " could not be written in " +
+           dbf::codePageDisplayName(codePage) + " and became \"?\"; UTF-8 keeps " + (one ? "it" : "them");
 }
 
 // "Processing: orders.dbf (12)", built in place so a record costs no allocation.
@@ -103,7 +116,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     std::unique_ptr<dbf::TableReader> table;
     try {
         dbf::ReadOptions readOptions;
-        readOptions.ansiCodePage = text.ansiCodePage;
+        readOptions.ansiCodePage = text.windowsCodePage;
         readOptions.codePageOverride = text.sourceCodePageOverride;
         table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), readOptions);
         result.codePage = dbf::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
@@ -119,9 +132,10 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         return result;
     }
 
+    std::string replacementNote;
     try {
-        OutputFile out(result.outputPath);
-        const int outCodePage = outputCodePage(options.encoding, text.ansiCodePage);
+        OutputFile out(result.outputPath, sourcePath);
+        const int outCodePage = outputCodePage(options.encoding, text);
         auto encoder = TextEncoder::create(outCodePage);
         const LineAssembly assembly = chooseAssembly(*table, outCodePage, delimiter, *encoder);
         const CsvFieldText fieldText(assembly.delimiter, encloseInQuotes);
@@ -186,6 +200,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         }
         out.commit();
         result.status = ConversionStatus::Converted;
+        if (encoder->replaced() != 0) replacementNote = replacementWarning(encoder->replaced(), outCodePage);
     } catch (const ConversionCancelled& e) {
         result.status = ConversionStatus::Cancelled;
         result.reason = e.what();
@@ -198,6 +213,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         result.records = 0;
     }
     result.warnings = table->warnings();
+    if (!replacementNote.empty()) result.warnings.push_back(std::move(replacementNote));
     if (result.status == ConversionStatus::Converted) {
         try {
             environment.pumpEvents();

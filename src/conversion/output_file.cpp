@@ -1,5 +1,6 @@
 #include "conversion/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -7,7 +8,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "conversion/file_removal.h"
 #include "util/utf8_path.h"
 
 namespace corvane::conversion {
@@ -18,9 +18,19 @@ std::string systemReason(int error) {
     return std::generic_category().message(error);
 }
 
+// A hidden name beside the target, never longer than the target's own name (and at most 16 bytes),
+// so every output name the platform allows can be written.
+std::string temporaryName(std::size_t targetNameLength, std::random_device& random) {
+    static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    const std::size_t length = std::clamp<std::size_t>(targetNameLength, 2, 16);
+    std::string name(length, '.');
+    for (std::size_t i = 1; i < length; ++i) name[i] = kLetters[random() % (sizeof kLetters - 1)];
+    return name;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(std::string targetPath) : targetPath_(std::move(targetPath)) {
+OutputFile::OutputFile(std::string targetPath, std::string_view source) : targetPath_(std::move(targetPath)) {
     if (targetPath_.empty()) throw std::runtime_error("no output path (no save location is chosen)");
     const auto target = util::pathFromUtf8(targetPath_);
     std::error_code ec;
@@ -29,11 +39,14 @@ OutputFile::OutputFile(std::string targetPath) : targetPath_(std::move(targetPat
         throw std::runtime_error("the output folder " + util::pathToUtf8(folder) + " does not exist");
     if (std::filesystem::is_directory(target, ec))
         throw std::runtime_error(targetPath_ + " is a folder");
+    if (std::filesystem::equivalent(target, util::pathFromUtf8(source), ec))
+        throw std::runtime_error("the output " + targetPath_ + " would replace the table itself");
 
     std::random_device random;
+    const std::size_t nameLength = util::pathToUtf8(target.filename()).size();
     int error = 0;
     for (int attempt = 0; attempt < 16 && !file_; ++attempt) {
-        tempPath_ = targetPath_ + "." + std::to_string(random() % 1000000) + ".corvane-part";
+        tempPath_ = util::pathToUtf8(target.parent_path() / temporaryName(nameLength, random));
         errno = 0;
         file_ = util::openCFile(util::pathFromUtf8(tempPath_), "wbx");  // x: never take over an existing file
         error = errno;
@@ -66,12 +79,19 @@ void OutputFile::commit() {
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
     if (ec) {
-        // Where a rename cannot replace (a read-only target on some systems), remove it first.
-        DeleteFileQuietly(targetPath_);
-        ec.clear();
-        std::filesystem::rename(temp, target, ec);
+        // Windows will not move a file over a read-only one: lift the mark and try once more. The old
+        // file stays where it is until the new one takes its name.
+        std::error_code statusError;
+        const auto perms = std::filesystem::status(target, statusError).permissions();
+        if (!statusError && (perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+            std::filesystem::permissions(target, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, statusError);
+            ec.clear();
+            std::filesystem::rename(temp, target, ec);
+        }
     }
-    if (ec) throw std::runtime_error(targetPath_ + " cannot be replaced: " + ec.message());
+    if (ec) throw std::runtime_error(targetPath_ + " cannot be replaced (" + ec.message() +
+                                              "); an earlier file of that name is unchanged");
     done_ = true;
 }
 

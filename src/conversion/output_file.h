@@ -10,11 +10,13 @@ namespace corvane::conversion {
 
 // A CSV file being written. Bytes go to a temporary file in the target's folder through a large
 // buffer; commit() moves it over the target only when everything was written, so a failed or
-// cancelled conversion leaves no partial file and the previous output stays as it was.
+// cancelled conversion leaves no partial file and the previous output stays as it was. The previous
+// output is never removed: the move replaces it in one step, or it stays.
 class OutputFile {
 public:
-    // Throws std::runtime_error with a readable reason when the temporary file cannot be created.
-    explicit OutputFile(std::string targetPath);
+    // Throws std::runtime_error with a readable reason when the temporary file cannot be created, or
+    // when the target is `source` under any name (same file, links and letter case included).
+    OutputFile(std::string targetPath, std::string_view source);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -26,7 +28,7 @@ public:
         if (buffer_.size() >= kFlushBytes) flush();
     }
     // Writes everything, closes, and moves the file over the target (replacing a read-only one).
-    // Throws std::runtime_error with a readable reason.
+    // Throws std::runtime_error with a readable reason; the target is then as it was.
     void commit();
     // Removes the temporary file; called by the destructor when commit() did not happen.
     void discard() noexcept;

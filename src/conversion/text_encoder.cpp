@@ -130,6 +130,7 @@ public:
                 *dst++ = static_cast<char>(b);
             } else {
                 *dst++ = kUnrepresentable;
+                ++replaced_;
             }
             i += seq.length != 0 ? seq.length : 1;
         }
@@ -155,9 +156,10 @@ public:
 
         // Double-byte pages never need more bytes than UTF-8 does for the same text. A character the
         // page lacks, or bytes that are not UTF-8: one "?" for either.
-        dbf::iconvAppend(cd_, utf8, out, 1, [](std::string_view rest, std::string& o) {
+        dbf::iconvAppend(cd_, utf8, out, 1, [this](std::string_view rest, std::string& o) {
             const Utf8Sequence seq = readUtf8(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
             o.push_back(kUnrepresentable);
+            ++replaced_;
             return seq.length != 0 ? seq.length : std::size_t{1};
         });
     }

@@ -3,7 +3,14 @@
 
 #include <iconv.h>
 
+#if __has_include(<langinfo.h>)
+#include <langinfo.h>
+#include <locale.h>
+#define CORVANE_HAVE_LANGINFO 1
+#endif
+
 #include <array>
+#include <cstdlib>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -183,6 +190,15 @@ LocaleParts splitLocaleName(std::string_view name) {
     return parts;
 }
 
+// The locale the C library takes character classes from: the first of LC_ALL, LC_CTYPE, LANG set.
+std::string_view environmentLocaleName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "C";
+}
+
 }  // namespace
 
 int codePageFromLanguageDriver(std::uint8_t languageDriver, int ansiCodePage) {
@@ -222,7 +238,7 @@ std::string codePageDisplayName(int codePage) {
     return "cp" + std::to_string(codePage);
 }
 
-int ansiCodePageForLocale(std::string_view localeName) {
+int windowsCodePageForLocale(std::string_view localeName) {
     const LocaleParts parts = splitLocaleName(localeName);
     const std::string lang = lowered(parts.language);
     const std::string territory = lowered(parts.territory);
@@ -259,6 +275,39 @@ int ansiCodePageForLocale(std::string_view localeName) {
     if (lang == "ko") return 949;
     if (lang == "zh") return (territory == "tw" || territory == "hk" || territory == "mo") ? 950 : 936;
     return 1252;
+}
+
+int codePageFromCharset(std::string_view charset) {
+    const std::string name = lowered(trim(charset));
+    // The C/POSIX locale speaks ASCII; we let it write the Western page as Windows would.
+    for (std::string_view ascii : {"ansi_x3.4-1968", "ascii", "us-ascii", "646"}) {
+        if (name == ascii) return 1252;
+    }
+    // Charsets whose nearest Windows page is a superset or close cousin.
+    static constexpr std::pair<std::string_view, int> kCousins[] = {
+        {"tis-620", 874}, {"tis620", 874}, {"euc-cn", 936}, {"gb18030", 936}, {"big5-hkscs", 950},
+    };
+    for (const auto& [cousin, codePage] : kCousins) {
+        if (name == cousin) return codePage;
+    }
+    const int codePage = parseCodePageText(name, 0);
+    return codePage != 0 && isSupportedCodePage(codePage) ? codePage : 0;
+}
+
+int systemCodePage() {
+    const std::string_view name = environmentLocaleName();
+#ifdef CORVANE_HAVE_LANGINFO
+    // Asked of a locale object of our own, so the process's locale (and with it printf's decimal
+    // point) stays as it is.
+    if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
+        const int codePage = codePageFromCharset(nl_langinfo_l(CODESET, locale));
+        freelocale(locale);
+        if (codePage != 0) return codePage;
+    }
+#endif
+    // A locale that is not installed here still says what its user writes in.
+    if (const int codePage = codePageFromCharset(splitLocaleName(name).codeset)) return codePage;
+    return windowsCodePageForLocale(name);
 }
 
 const char* iconvCodePageName(int codePage) {

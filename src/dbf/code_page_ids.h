@@ -28,8 +28,19 @@ int codePageFromName(std::string_view name, int ansiCodePage);
 // A short readable name: "cp1252", "cp866", "UTF-8", "Mazovia (cp620)", "Kamenicky (cp895)".
 std::string codePageDisplayName(int codePage);
 
-// The Windows ANSI code page for a locale name such as "ru_RU.UTF-8", "de_DE", "zh_TW", "C".
-int ansiCodePageForLocale(std::string_view localeName);
+// The Windows code page of a locale's language, as Windows derives it: "ru_RU.UTF-8" 1251, "de_DE"
+// 1252, "zh_TW" 950, "C" 1252. What spreadsheets on Windows read, and what a table that names no code
+// page was most likely written in.
+int windowsCodePageForLocale(std::string_view localeName);
+
+// The code page of a character set as the C library or a locale name spells it ("UTF-8", "utf8",
+// "ISO-8859-5", "KOI8-R", "CP1251", "GB2312", "BIG5"); plain ASCII ("ANSI_X3.4-1968"), the charset
+// of the C/POSIX locale, counts as 1252. 0 when it names no code page we can write.
+int codePageFromCharset(std::string_view charset);
+
+// The system code page: the character set of the user's locale (LC_ALL, LC_CTYPE, LANG), so UTF-8
+// on a UTF-8 locale. A locale the C library cannot load is judged by its name.
+int systemCodePage();
 
 // True when text in this code page can be decoded (and encoded) here.
 bool isSupportedCodePage(int codePage);

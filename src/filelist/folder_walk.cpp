@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QSet>
 
 #include "conversion/text_encoder.h"
@@ -194,7 +193,7 @@ struct EncoderCache {
 
 void ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
-int SystemAnsiCodePage() { return dbf::ansiCodePageForLocale(QLocale::system().name().toStdString()); }
+int SystemAnsiCodePage() { return dbf::systemCodePage(); }
 
 void GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& context) {
     Walk walk{context, {}, {}};
@@ -241,6 +240,11 @@ bool HasInvalidChars(const QString& name, int ansiCodePage) {
             c = QChar::surrogateToUcs4(unit, name.at(++i).unicode());
         } else if (QChar::isSurrogate(unit)) {
             return true;
+        }
+        // A UTF-8 system writes every character: only the control codes 128 to 159 are out.
+        if (ansiCodePage == dbf::kUtf8CodePage) {
+            if (c <= 0x9F) return true;
+            continue;
         }
         if (encoder == nullptr) encoder = cache.get(ansiCodePage);
         if (encoder == nullptr) return true;  // a page we cannot write holds nothing beyond ASCII

@@ -16,7 +16,7 @@ namespace corvane::filelist {
 
 // Lets waiting window events through.
 void ProcessPendingEvents();
-// The ANSI code page of the user's locale.
+// The system code page: the character set of the user's locale (UTF-8 on a UTF-8 system).
 int SystemAnsiCodePage();
 
 // What the walk needs from outside.
@@ -46,8 +46,9 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
 // The path names an existing regular file; a folder gives false. Read access is not needed.
 bool FileExistsEx(const QString& path);
 
-// The name holds a character that the program's 8-bit paths cannot carry in the given ANSI code
-// page: one the page lacks, a double-byte one, a control code, 127 to 159, or "?".
+// The name holds a character that the program's 8-bit paths cannot carry in the given system code
+// page: one the page lacks, a double-byte one, a control code, 127 to 159, or "?". On a UTF-8 system
+// (65001) only control codes and "?".
 bool HasInvalidChars(const QString& name, int ansiCodePage);
 
 }  // namespace corvane::filelist

@@ -27,6 +27,12 @@ void QtDialogs::message(QWidget* owner, const QString& text, const QString& titl
     box.exec();
 }
 
+void QtDialogs::messageWithDetails(QWidget* owner, const QString& text, const QString& details, const QString& title) {
+    QMessageBox box(QMessageBox::NoIcon, title, shownLines(text), QMessageBox::Ok, owner);
+    box.setDetailedText(shownLines(details));
+    box.exec();
+}
+
 bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, shownLines(text), QMessageBox::Yes | QMessageBox::No, owner);
     return box.exec() == QMessageBox::Yes;

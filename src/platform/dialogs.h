@@ -17,6 +17,8 @@ public:
     virtual ~Dialogs() = default;
     // A message with an OK button only.
     virtual void message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon = MessageIcon::None) = 0;
+    // A message with an OK button only and no icon, with a longer text behind its "Show Details" button.
+    virtual void messageWithDetails(QWidget* owner, const QString& text, const QString& details, const QString& title) = 0;
     // A question with Yes and No buttons and no icon; true for Yes.
     virtual bool question(QWidget* owner, const QString& text, const QString& title) = 0;
     // A one-line input box; nullopt when cancelled.
@@ -34,6 +36,7 @@ public:
 class QtDialogs final : public Dialogs {
 public:
     void message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon) override;
+    void messageWithDetails(QWidget* owner, const QString& text, const QString& details, const QString& title) override;
     bool question(QWidget* owner, const QString& text, const QString& title) override;
     std::optional<QString> inputBox(QWidget* owner, const QString& prompt, const QString& title,
                                     const QString& defaultText) override;

@@ -67,13 +67,27 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text, i
     return box;
 }
 
-// Stored texts of the encoding choice, in the order of the combo box entries.
-const QString kEncodingTexts[] = {QStringLiteral("ANSI"), QStringLiteral("UTF-8"), QStringLiteral("UTF-8 BOM")};
+// The encoding box's entries in order, with their stored words. The system code page has always been
+// stored as "ANSI".
+struct EncodingEntry {
+    conversion::OutputEncoding encoding;
+    QString stored;
+};
+const EncodingEntry kEncodings[] = {
+    {conversion::OutputEncoding::System, QStringLiteral("ANSI")},
+    {conversion::OutputEncoding::Utf8, QStringLiteral("UTF-8")},
+    {conversion::OutputEncoding::Utf8WithBom, QStringLiteral("UTF-8 BOM")},
+    {conversion::OutputEncoding::Windows, QStringLiteral("Windows")},
+};
+
+QString codePageName(int codePage) {
+    return QString::fromStdString(dbf::codePageDisplayName(codePage));
+}
 
 }  // namespace
 
 OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
-                           std::function<QString()> applicationTitle, int ansiCodePage)
+                           std::function<QString()> applicationTitle, int systemCodePage, int windowsCodePage)
     : QObject(form), store_(store), dialogs_(dialogs), applicationTitle_(std::move(applicationTitle)) {
     Frame6 = makeWhite<QGroupBox>(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
     Option11 = makeWhite<QRadioButton>(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
@@ -90,9 +104,10 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     Encoding = new QComboBox(Frame4);
     place(Encoding, "Encoding", 4080, 265, 3480, 330);
     Encoding->setFont(arialBold(9));
-    Encoding->addItem(QStringLiteral("ANSI (%1)").arg(QString::fromStdString(dbf::codePageDisplayName(ansiCodePage))));
+    Encoding->addItem(QStringLiteral("System (%1)").arg(codePageName(systemCodePage)));
     Encoding->addItem(QStringLiteral("UTF-8"));
     Encoding->addItem(QStringLiteral("UTF-8 with BOM"));
+    Encoding->addItem(QStringLiteral("Windows (%1)").arg(codePageName(windowsCodePage)));
     Encoding->setToolTip(QStringLiteral("Encoding of the CSV files"));
 
     Frame1 = makeWhite<QGroupBox>(form, "Frame1", QStringLiteral("Save Option"), 120, 5320, 7800, 1815);
@@ -171,9 +186,9 @@ void OptionsPanel::restoreOption(QRadioButton* option, const QString& key, int d
 }
 
 void OptionsPanel::RestoreEncoding() {
-    const QString stored = store_.ReadSetting(QStringLiteral("Encoding"), kEncodingTexts[0]);
-    for (int i = 0; i < static_cast<int>(std::size(kEncodingTexts)); ++i) {
-        if (stored == kEncodingTexts[i]) {
+    const QString stored = store_.ReadSetting(QStringLiteral("Encoding"), kEncodings[0].stored);
+    for (int i = 0; i < static_cast<int>(std::size(kEncodings)); ++i) {
+        if (stored == kEncodings[i].stored) {
             Encoding->setCurrentIndex(i);
             return;
         }
@@ -203,9 +218,9 @@ conversion::ConversionOptions OptionsPanel::conversionOptions() const {
     }
     options.otherDelimiter = Text4->text().toStdString();
     options.encloseInQuotes = Check1->isChecked();
-    const OutputEncoding encodings[] = {OutputEncoding::Ansi, OutputEncoding::Utf8, OutputEncoding::Utf8WithBom};
     const int index = Encoding->currentIndex();
-    options.encoding = index >= 0 && index < 3 ? encodings[index] : OutputEncoding::Ansi;
+    options.encoding = index >= 0 && index < static_cast<int>(std::size(kEncodings)) ? kEncodings[index].encoding
+                                                                                       : OutputEncoding::System;
     return options;
 }
 
@@ -264,8 +279,8 @@ void OptionsPanel::Text4_Change() {
 
 void OptionsPanel::Encoding_Click() {
     const int index = Encoding->currentIndex();
-    if (index < 0 || index >= static_cast<int>(std::size(kEncodingTexts))) return;
-    store_.WriteSetting(QStringLiteral("Encoding"), kEncodingTexts[index]);
+    if (index < 0 || index >= static_cast<int>(std::size(kEncodings))) return;
+    store_.WriteSetting(QStringLiteral("Encoding"), kEncodings[index].stored);
 }
 
 void OptionsPanel::Text4_LostFocus() {

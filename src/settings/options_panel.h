@@ -27,16 +27,17 @@ class OptionsPanel : public QObject {
     Q_OBJECT
 public:
     // Creates the frames and controls on `form` at their designed places. `applicationTitle` gives the
-    // caption of the panel's message box; `ansiCodePage` names the first encoding entry.
+    // caption of the panel's message box; the two code pages are named in the encoding box.
     OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
-                 std::function<QString()> applicationTitle, int ansiCodePage);
+                 std::function<QString()> applicationTitle, int systemCodePage, int windowsCodePage);
 
     // Start-up restores the controls one numbered step each, in this order.
     static constexpr std::array<int, 10> kRestoreSteps = {136, 138, 140, 142, 144, 146, 148, 150, 152, 154};
     // Puts one stored value back into its control. Throws on a value that cannot be read, leaving the
     // control as it was; a control that changes runs its handler.
     void RestoreStep(int step);
-    // The output encoding ("ANSI", "UTF-8", "UTF-8 BOM"); throws on any other stored text.
+    // The output encoding ("ANSI" for System, "UTF-8", "UTF-8 BOM", "Windows"); throws on any other
+    // stored text.
     void RestoreEncoding();
     // Frame3 (the output folder and its button) is usable exactly while Option1 is selected.
     void UpdateFrame3();

@@ -1,7 +1,5 @@
 #include "shell/main_window.h"
 
-#include <map>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -28,6 +26,7 @@
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
 #include "shell/application_icon.h"
+#include "shell/closing_message.h"
 #include "platform/error_report.h"
 #include "shell/sample_files.h"
 #include "shell/window_conversion_environment.h"
@@ -85,7 +84,8 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
     PushButton7 = makeButton(QStringLiteral("PushButton7"), QStringLiteral("Clear List"), 120, 3260, 3840, 405);
     PushButton3 = makeButton(QStringLiteral("PushButton3"), QStringLiteral("Load Sample/Example Files"), 4080, 3260, 3840, 405);
     options_ = std::make_unique<settings::OptionsPanel>(this, services_.store, services_.dialogs,
-                                                        [this] { return applicationTitle_; }, services_.text.ansiCodePage);
+                                                        [this] { return applicationTitle_; }, services_.text.systemCodePage,
+                                                        services_.text.windowsCodePage);
     PushButton2 = makeButton(QStringLiteral("PushButton2"), QStringLiteral("Start Converting"), 120, 7260, 7800, 405);
 
     ProgressBar1 = new QProgressBar(this);
@@ -117,7 +117,7 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
 
     // The list takes dropped files and folders, and its entries are reordered by dragging them.
     filelist::WalkContext walk{services_.dialogs, this};
-    walk.ansiCodePage = services_.text.ansiCodePage;
+    walk.ansiCodePage = services_.text.systemCodePage;
     new filelist::FileDrop(*list_, walk);
     auto* reorder = new filelist::ListReorder(*list_, services_.applicationFolder);
     reorder->onPointerMove = [this] { HoverPointer(PointerMode::Default); };
@@ -204,7 +204,7 @@ void Form1::SetApplicationTitle() {
 void Form1::Form_Load() {
     platform::Steps steps(services_.dialogs, this, platform::locations::kFormLoad);
     SampleContext samples{services_.applicationFolder, services_.store, services_.dialogs, this,
-                          applicationTitle_, services_.text.ansiCodePage};
+                          applicationTitle_, services_.text.windowsCodePage};
 
     steps.run(100, [&] { ApplySkin(); });
     const QString handPath = services_.applicationFolder + QStringLiteral("/HAND-M.CUR");
@@ -243,7 +243,7 @@ void Form1::PushButton3_Click() {
     platform::Steps steps(services_.dialogs, this, platform::locations::kLoadSamples);
     steps.run(100, [&] {
         SampleContext samples{services_.applicationFolder, services_.store, services_.dialogs, this,
-                              applicationTitle_, services_.text.ansiCodePage};
+                              applicationTitle_, services_.text.windowsCodePage};
         LoadSampleFiles(*list_, samples);
     });
 }
@@ -319,29 +319,13 @@ void Form1::PushButton2_Click() {
     steps.run(148, [&] { ProgressBar1->setValue(0); });
     steps.run(150, [&] { ProgressBar1->setFormat(QStringLiteral("Progress Bar")); });
     steps.run(152, [&] {
-        // "Done." alone when every file converted; otherwise what failed, and why.
-        QString text = QStringLiteral("Done.");
-        int converted = 0;
-        QStringList problems;
-        std::map<std::string, QStringList> writers;
-        for (const auto& [source, result] : outcomes) {
-            if (result.status == conversion::ConversionStatus::Converted) {
-                ++converted;
-                writers[result.outputPath].append(source);
-            } else {
-                problems.append(QString::fromStdString(result.reason));
-            }
-        }
-        for (const auto& [output, sources] : writers) {
-            if (sources.size() > 1)
-                problems.append(sources.join(QStringLiteral(" and ")) + QStringLiteral(" were all written to ") +
-                                QString::fromStdString(output) + QStringLiteral("; it holds the last one."));
-        }
-        if (!problems.isEmpty()) {
-            text += QStringLiteral("\n\n") + QString::number(converted) + QStringLiteral(" of ") +
-                    QString::number(outcomes.size()) + QStringLiteral(" files converted.\n") + problems.join(QLatin1Char('\n'));
-        }
-        showMessage(text);
+        // "Done." alone when every file converted with nothing to report; otherwise what failed and
+        // why, and what converted with warnings.
+        const ClosingMessage closing = ClosingMessageFor(outcomes);
+        if (closing.details.isEmpty())
+            showMessage(closing.text);
+        else
+            services_.dialogs.messageWithDetails(this, closing.text, closing.details, applicationTitle_);
     });
     steps.run(158, [&] { isConverting_ = false; });
 }

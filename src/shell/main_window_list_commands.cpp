@@ -76,7 +76,7 @@ void Form1::PushButton5_Click() {
     QStringList folders{folder + kSeparator};
     steps.run(118, [&] {
         filelist::WalkContext walk{services_.dialogs, this};
-        walk.ansiCodePage = services_.text.ansiCodePage;
+        walk.ansiCodePage = services_.text.systemCodePage;
         filelist::GetSubDirectories2016(folders, true, walk);
     });
     const QString pattern = QStringLiteral("*.") + extension;

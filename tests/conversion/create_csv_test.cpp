@@ -162,6 +162,63 @@ TEST_F(CreateCsv, ReplacesAnExistingOutputEvenWhenReadOnly) {
     EXPECT_EQ(csv("orders.csv").substr(0, 8), "\"NAME\",\"");
 }
 
+// The temporary file vanishes before the final move (its folder was cleaned up during a long run):
+// the table fails with a reason, and the CSV from before is still there, byte for byte.
+TEST_F(CreateCsv, AFailingFinalMoveKeepsTheOldCsvByteForByte) {
+    writeOrders(path("orders.dbf"));
+    const std::string old("old\r\n\"csv\"\0\xFF", 11);
+    std::ofstream(dir / "orders.csv", std::ios::binary) << old;
+    env.onPump = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name != "orders.dbf" && name != "orders.csv") std::filesystem::remove(entry.path());
+        }
+    };
+    const auto result = convert(path("orders.dbf"));
+    EXPECT_EQ(result.status, ConversionStatus::Failed);
+    EXPECT_NE(result.reason.find("cannot be replaced (No such file or directory)"), std::string::npos) << result.reason;
+    EXPECT_EQ(csv("orders.csv"), old);
+}
+
+// A table whose output would be the table itself, under its own name, a symbolic link or a hard
+// link, fails and stays as it was.
+TEST_F(CreateCsv, ATargetThatIsItsOwnSourceIsRefused) {
+    std::filesystem::create_directories(dir / "out");
+    writeOrders(path("t.csv"));
+    writeOrders(path("a.dbf"));
+    writeOrders(path("b.dbf"));
+    std::filesystem::create_symlink(dir / "a.dbf", dir / "out/a.csv");
+    std::filesystem::create_hard_link(dir / "b.dbf", dir / "out/b.csv");
+    const std::string table = csv("a.dbf");
+    struct Case {
+        const char* source;
+        SaveLocation location;
+    } cases[] = {{"t.csv", SaveLocation::BesideSource}, {"a.dbf", SaveLocation::ToFolder}, {"b.dbf", SaveLocation::ToFolder}};
+    env.options.outputFolder = path("out");
+    const std::size_t before = filesInDir();
+    for (const auto& c : cases) {
+        env.options.saveLocation = c.location;
+        const auto result = convert(path(c.source));
+        EXPECT_EQ(result.status, ConversionStatus::Failed) << c.source;
+        EXPECT_NE(result.reason.find("would replace the table itself"), std::string::npos) << result.reason;
+        EXPECT_EQ(csv(c.source), table) << c.source;
+    }
+    EXPECT_EQ(csv("out/a.csv"), table);
+    EXPECT_EQ(csv("out/b.csv"), table);
+    EXPECT_EQ(filesInDir(), before);
+}
+
+// The temporary file's name is never longer than the output's, so the longest names still convert.
+TEST_F(CreateCsv, OutputNamesUpToTheLongestAllowedAreWritten) {
+    for (std::size_t length : {250u, 255u}) {
+        const std::string stem(length - 4, 'n');
+        writeOrders(path(stem + ".dbf"));
+        const auto result = convert(path(stem + ".dbf"));
+        EXPECT_EQ(result.status, ConversionStatus::Converted) << length << ": " << result.reason;
+        EXPECT_EQ(csv(stem + ".csv").substr(0, 8), "\"NAME\",\"") << length;
+    }
+}
+
 TEST_F(CreateCsv, NullValueIsAnEmptyFieldAndTheFileGoesOn) {
     TableBuilder t(0x30);
     t.field("N", 'I', 4, 0, 0x02).field("S", 'C', 2, 0, 0x02).field("_NullFlags", '0', 1, 0, 0x05);
@@ -224,28 +281,58 @@ TEST_F(CreateCsv, CancellingMidTableRemovesTheUnfinishedFile) {
     EXPECT_EQ(filesInDir(), before);
 }
 
-TEST_F(CreateCsv, OutputEncodings) {
+// System writes the locale's character set, Windows the page of the user's language; whatever the
+// page cannot hold becomes "?", counted in a warning.
+TEST_F(CreateCsv, OutputEncodingsAndTheCountOfLostCharacters) {
     TableBuilder t(0x03);
     t.languageDriver(0xC9);  // cp1251
-    t.field("NAME", 'C', 8);
-    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2 \x80"});  // "Привет Ђ"
+    t.field("NAME", 'C', 8).field("NOTE", 'C', 2);
+    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2 \x80", "?\xB9"});  // "Привет Ђ", "?№"
+    t.record({"\xC4\xE0", "  "});                                  // "Да"
     t.write(dir / "ru.dbf");
+    const std::string cyrillic = "\"NAME\",\"NOTE\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2 \x80\",\"?\xB9\"\r\n\"\xC4\xE0      \",\"  \"\r\n";
+    const std::string utf8 = "\"NAME\",\"NOTE\"\r\n\"Привет Ђ\",\"?№\"\r\n\"Да      \",\"  \"\r\n";
+    const std::string lost = "\"NAME\",\"NOTE\"\r\n\"?????? ?\",\"??\"\r\n\"??      \",\"  \"\r\n";
+    const std::string tenLost = "10 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them";
     struct Case {
         OutputEncoding encoding;
-        int ansi;
+        int system, windows;
         std::string expected;
+        std::string warning;  // empty: none
     } cases[] = {
-        {OutputEncoding::Ansi, 1251, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2 \x80\"\r\n"},
-        {OutputEncoding::Ansi, 1252, "\"NAME\"\r\n\"?????? ?\"\r\n"},
-        {OutputEncoding::Utf8, 1252, "\"NAME\"\r\n\"Привет Ђ\"\r\n"},
-        {OutputEncoding::Utf8WithBom, 1252, "\xEF\xBB\xBF\"NAME\"\r\n\"Привет Ђ\"\r\n"},
+        {OutputEncoding::System, 65001, 1252, utf8, ""},
+        {OutputEncoding::System, 1251, 1252, cyrillic, ""},
+        {OutputEncoding::System, 1252, 1251, lost, tenLost},
+        {OutputEncoding::Windows, 65001, 1251, cyrillic, ""},
+        {OutputEncoding::Windows, 65001, 1252, lost, tenLost},
+        {OutputEncoding::Utf8, 1252, 1252, utf8, ""},
+        {OutputEncoding::Utf8WithBom, 1252, 1252, "\xEF\xBB\xBF" + utf8, ""},
     };
     for (const auto& c : cases) {
         env.options.encoding = c.encoding;
-        env.text.ansiCodePage = c.ansi;
-        convert(path("ru.dbf"));
-        EXPECT_EQ(csv("ru.csv"), c.expected) << static_cast<int>(c.encoding) << " " << c.ansi;
+        env.text.systemCodePage = c.system;
+        env.text.windowsCodePage = c.windows;
+        const auto result = convert(path("ru.dbf"));
+        const std::string label = std::to_string(static_cast<int>(c.encoding)) + " " + std::to_string(c.system) + " " +
+                                  std::to_string(c.windows);
+        EXPECT_EQ(csv("ru.csv"), c.expected) << label;
+        EXPECT_EQ(result.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning})
+            << label;
     }
+}
+
+TEST_F(CreateCsv, AFieldNameIsCountedLikeAValue) {
+    TableBuilder t(0x03);
+    t.languageDriver(0x03);
+    t.field("\xC9TE", 'C', 1);  // "ÉTE"
+    t.record({"a"});
+    t.write(dir / "one.dbf");
+    env.options.encoding = OutputEncoding::System;
+    env.text.systemCodePage = 1251;
+    const auto result = convert(path("one.dbf"));
+    EXPECT_EQ(csv("one.csv"), "\"?TE\"\r\n\"a\"\r\n");
+    EXPECT_EQ(result.warnings,
+              std::vector<std::string>{"1 character could not be written in cp1251 and became \"?\"; UTF-8 keeps it"});
 }
 
 TEST_F(CreateCsv, NulBytesAreDroppedWhateverTheOutputPage) {
@@ -255,11 +342,11 @@ TEST_F(CreateCsv, NulBytesAreDroppedWhateverTheOutputPage) {
     t.record({std::string("a\0b\xE9", 4), std::string("\0\0c", 3)});
     t.write(dir / "nul.dbf");
     // 1252 output reads the stored bytes straight through; UTF-8 output decodes them.
-    env.text.ansiCodePage = 1252;
-    for (auto encoding : {OutputEncoding::Ansi, OutputEncoding::Utf8}) {
+    env.text.systemCodePage = 1252;
+    for (auto encoding : {OutputEncoding::System, OutputEncoding::Utf8}) {
         env.options.encoding = encoding;
         convert(path("nul.dbf"), ";", false);
-        EXPECT_EQ(csv("nul.csv"), encoding == OutputEncoding::Ansi ? "A;B\r\nab\xE9;c\r\n" : "A;B\r\nabé;c\r\n");
+        EXPECT_EQ(csv("nul.csv"), encoding == OutputEncoding::System ? "A;B\r\nab\xE9;c\r\n" : "A;B\r\nabé;c\r\n");
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ public:
     std::vector<std::string> messages;
     int pumps = 0;
     int cancelAfterPumps = -1;  // throw ConversionCancelled on that pump
+    std::function<void()> onPump;  // what else happens while events are let through
 
     FakeEnvironment() { text.locale = conversion::TextLocale::fromName("en_US"); }
 
@@ -23,6 +25,7 @@ public:
     const conversion::TextSettings& textSettings() override { return text; }
     void setProgressText(std::string_view t) override { progressTexts.emplace_back(t); }
     void pumpEvents() override {
+        if (onPump) onPump();
         if (++pumps == cancelAfterPumps) throw conversion::ConversionCancelled();
     }
     void showMessage(std::string_view m) override { messages.emplace_back(m); }

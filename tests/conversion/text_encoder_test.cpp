@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -60,7 +61,13 @@ TEST(TextEncoder, QuestionMarkForWhatThePageCannotHold) {
         {932, "日\xE2\x82", "\x93\xFA??"},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(encoded(row.codePage, row.utf8), row.bytes) << "cp" << row.codePage << " " << row.utf8;
+        auto encoder = TextEncoder::create(row.codePage);
+        std::string out;
+        encoder->encode(row.utf8, out);
+        encoder->encode(row.utf8, out);  // the count goes on from call to call
+        EXPECT_EQ(out, std::string(row.bytes) + std::string(row.bytes)) << "cp" << row.codePage << " " << row.utf8;
+        EXPECT_EQ(encoder->replaced(), 2 * std::count(row.bytes.begin(), row.bytes.end(), '?'))
+            << "cp" << row.codePage << " " << row.utf8;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -96,7 +97,7 @@ TEST(CodePageIds, DisplayNames) {
     EXPECT_EQ(codePageDisplayName(895), "Kamenicky (cp895)");
 }
 
-TEST(CodePageIds, AnsiCodePageOfLocale) {
+TEST(CodePageIds, WindowsCodePageOfLocale) {
     const struct {
         std::string_view locale;
         int codePage;
@@ -115,8 +116,45 @@ TEST(CodePageIds, AnsiCodePageOfLocale) {
         {"", 1252},            {"Russian_Russia.1251", 1251},
     };
     for (const auto& row : table) {
-        EXPECT_EQ(ansiCodePageForLocale(row.locale), row.codePage) << row.locale;
+        EXPECT_EQ(windowsCodePageForLocale(row.locale), row.codePage) << row.locale;
     }
+}
+
+TEST(CodePageIds, CodePageOfACharset) {
+    const struct {
+        std::string_view charset;
+        int codePage;
+    } table[] = {
+        {"UTF-8", 65001},      {"utf8", 65001},       {"ANSI_X3.4-1968", 1252}, {"ISO-8859-1", 28591},
+        {"ISO-8859-5", 28595}, {"ISO-8859-15", 28605}, {"KOI8-R", 20866},       {"CP1251", 1251},
+        {"GB2312", 936},       {"GBK", 936},          {"BIG5", 950},            {"BIG5-HKSCS", 950},
+        {"EUC-KR", 949},       {"TIS-620", 874},      {"EUC-JP", 0},            {"", 0},
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(codePageFromCharset(row.charset), row.codePage) << row.charset;
+    }
+}
+
+// The locale comes from the environment: C.UTF-8 is installed everywhere, the others are judged by
+// their names when the C library cannot load them.
+TEST(CodePageIds, SystemCodePageIsTheLocalesCharset) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedValue = saved != nullptr ? saved : "";
+    const struct {
+        const char* locale;
+        int codePage;
+    } table[] = {
+        {"C.UTF-8", 65001}, {"C", 1252}, {"POSIX", 1252}, {"ru_RU.UTF-8", 65001},
+        {"ru_RU.CP1251", 1251}, {"ru_RU.KOI8-R", 20866}, {"de_DE.ISO-8859-1", 28591}, {"el_GR", 1253},
+    };
+    for (const auto& row : table) {
+        setenv("LC_ALL", row.locale, 1);
+        EXPECT_EQ(systemCodePage(), row.codePage) << row.locale;
+    }
+    if (saved != nullptr)
+        setenv("LC_ALL", savedValue.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(CodePageIds, SupportedPages) {

@@ -17,7 +17,7 @@ public:
         QString text;
         QString title;
         platform::MessageIcon icon = platform::MessageIcon::None;
-        QString extra;  // default text, filter or initial folder
+        QString extra;  // default text, filter, initial folder, or a message's details
     };
     std::vector<Shown> shown;
     std::deque<bool> questionAnswers;                    // default: No
@@ -29,6 +29,10 @@ public:
 
     void message(QWidget*, const QString& text, const QString& title, platform::MessageIcon icon) override {
         shown.push_back({"message", text, title, icon, {}});
+        if (onMessage) onMessage();
+    }
+    void messageWithDetails(QWidget*, const QString& text, const QString& details, const QString& title) override {
+        shown.push_back({"message", text, title, platform::MessageIcon::None, details});
         if (onMessage) onMessage();
     }
     bool question(QWidget*, const QString& text, const QString& title) override {

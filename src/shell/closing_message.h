@@ -1,0 +1,25 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "conversion/create_csv.h"
+
+namespace corvane::shell {
+
+// What the run's closing box says: `text` in the box, and `details` (empty when nothing more) behind
+// its "Show Details" button.
+struct ClosingMessage {
+    QString text;
+    QString details;
+};
+
+// "Done." alone when every table converted with nothing to report. Otherwise "Done.", an empty line,
+// how many converted, the tables that failed with their reasons, outputs written by several tables,
+// and every converted table's warnings. A long list is summed up in the box and given whole in the
+// details.
+ClosingMessage ClosingMessageFor(const std::vector<std::pair<QString, conversion::ConversionResult>>& outcomes);
+
+}  // namespace corvane::shell
