@@ -22,8 +22,9 @@ std::string quoted(const std::string& arg) {
     return q + "'";
 }
 
-RunResult run(const std::vector<std::string>& args, const TempDir& dir) {
-    std::string command = quoted(CORVANE_CONVERT_EXE);
+// `locale`: the LC_ALL the program runs under; empty keeps the test's own environment.
+RunResult run(const std::vector<std::string>& args, const TempDir& dir, const std::string& locale = "") {
+    std::string command = (locale.empty() ? "" : "LC_ALL=" + quoted(locale) + " ") + quoted(CORVANE_CONVERT_EXE);
     for (const auto& a : args) command += " " + quoted(a);
     const auto errFile = dir / "stderr.txt";
     command += " 2>" + quoted(errFile.string());
@@ -134,6 +135,59 @@ TEST_F(CorvaneConvert, AFailedTableGetsOneLineAndTheOthersStillConvert) {
     EXPECT_NE(r.err.find("error: " + p("missing.dbf") + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("Converted 1 of 4 tables"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("3 failed"), std::string::npos) << r.out;
+}
+
+// "System" is the locale's character set, "Windows" the page of its language; what a page cannot
+// hold becomes "?" with a warning that says how many.
+TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
+    TableBuilder t(0x03);
+    t.languageDriver(0xC9);
+    t.field("NAME", 'C', 6);
+    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2"});  // "Привет" in cp1251
+    t.write(dir / "ru.dbf");
+    const std::string utf8 = "\"NAME\"\r\n\"Привет\"\r\n";
+    const std::string lost = "\"NAME\"\r\n\"??????\"\r\n";
+    const std::string warning =
+        "warning: " + p("ru.dbf") + ": 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them\n";
+    struct Case {
+        std::string locale;
+        std::vector<std::string> options;
+        std::string expected;
+        std::string err;
+    } cases[] = {
+        {"C.UTF-8", {}, utf8, ""},
+        {"C.UTF-8", {"-e", "system"}, utf8, ""},
+        {"C.UTF-8", {"--encoding", "ANSI"}, utf8, ""},
+        {"C.UTF-8", {"-e", "windows"}, lost, warning},
+        {"C.UTF-8", {"-e", "windows", "--locale", "ru_RU"}, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2\"\r\n", ""},
+        {"C", {}, lost, warning},
+        {"C", {"-e", "utf-8"}, utf8, ""},
+        {"C", {"-e", "utf-8-bom"}, "\xEF\xBB\xBF" + utf8, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{p("ru.dbf")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto r = run(args, dir, c.locale);
+        const std::string label = c.locale + (c.options.empty() ? "" : " " + c.options[1]);
+        EXPECT_EQ(r.exitCode, 0) << label << ": " << r.err;
+        EXPECT_EQ(readFile(dir / "ru.csv"), c.expected) << label;
+        EXPECT_EQ(r.err, c.err) << label;
+    }
+}
+
+// A table named .csv would be its own output: refused with a reason, the table untouched.
+TEST_F(CorvaneConvert, ATableIsNeverReplacedByItsOwnCsv) {
+    std::filesystem::create_directories(dir / "in");
+    writeTable(dir / "in/t.csv", "keep");
+    const std::string table = readFile(dir / "in/t.csv");
+    const std::vector<std::string> cases[] = {{p("in/t.csv")}, {p("in"), "--ext", "csv"}};
+    for (const auto& args : cases) {
+        const auto r = run(args, dir);
+        EXPECT_EQ(r.exitCode, 1) << args.back();
+        EXPECT_EQ(r.err, "error: " + p("in/t.csv") + ": the output " + p("in/t.csv") + " would replace the table itself\n")
+            << args.back();
+        EXPECT_EQ(readFile(dir / "in/t.csv"), table) << args.back();
+    }
 }
 
 TEST_F(CorvaneConvert, UsageErrorsExitWithTwo) {

@@ -109,7 +109,7 @@ TEST_F(FolderWalk, NamesTheCodePageCannotCarryAreLeftOutWithEverythingBeneath) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST(HasInvalidChars, CodesOfTheAnsiCodePage) {
+TEST(HasInvalidChars, CodesOfTheSystemCodePage) {
     const struct {
         int codePage;
         const char* utf8;
@@ -135,6 +135,14 @@ TEST(HasInvalidChars, CodesOfTheAnsiCodePage) {
         {932, "\xEF\xBD\xB1", false},              // half-width katakana: one byte, 177
         {932, "\xE6\x97\xA5\xE6\x9C\xAC", true},   // double-byte: a negative code
         {936, "\xE4\xB8\xAD", true},
+        // A UTF-8 system bars no printable name: only control codes and "?".
+        {65001, "\xD0\xB4\xD0\xBE\xD0\xBC \xE6\x97\xA5 caf\xC3\xA9 \xE2\x82\xAC", false},
+        {65001, "a\xF0\x9F\x98\x80", false},
+        {65001, "\xC2\xA0", false},
+        {65001, "\xC2\x85", true},  // 133, a control code
+        {65001, "\x7F", true},
+        {65001, "a?b", true},
+        {65001, "tab\there", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HasInvalidChars(QString::fromUtf8(c.utf8), c.codePage), c.invalid)

@@ -34,7 +34,7 @@ const QString kWarning = QStringLiteral("You forgot to input a value.");
 struct Window {
     Window(SettingsStore& store, testing::FakeDialogs& dialogs)
         : form(std::make_unique<QWidget>()),
-          panel(std::make_unique<OptionsPanel>(form.get(), store, dialogs, [] { return kTitle; }, 1252)) {
+          panel(std::make_unique<OptionsPanel>(form.get(), store, dialogs, [] { return kTitle; }, 65001, 1251)) {
         form->setFixedSize(536, 554);
     }
     ~Window() {
@@ -131,10 +131,7 @@ TEST_F(OptionsPanelTest, ControlsSitWhereDesignedWithTheirCaptions) {
     EXPECT_EQ(p.Encoding->parentWidget(), p.Frame4);
     EXPECT_FALSE(p.Encoding->geometry().intersects(p.Check1->geometry()));
     EXPECT_TRUE(QRect(QPoint(), p.Frame4->size()).contains(p.Encoding->geometry()));
-    ASSERT_EQ(p.Encoding->count(), 3);
-    EXPECT_EQ(p.Encoding->itemText(0), "ANSI (cp1252)");
-    EXPECT_EQ(p.Encoding->itemText(1), "UTF-8");
-    EXPECT_EQ(p.Encoding->itemText(2), "UTF-8 with BOM");
+    EXPECT_EQ(p.Encoding->count(), 4);  // their texts: CheckBoxAndEncodingStoreTheirTexts
     EXPECT_EQ(p.Encoding->currentIndex(), 0);
 }
 
@@ -319,16 +316,28 @@ TEST_F(OptionsPanelTest, CheckBoxAndEncodingStoreTheirTexts) {
     p.Check1->click();
     EXPECT_EQ(stored("Check1"), "1");
 
-    const QString texts[] = {"UTF-8 BOM", "UTF-8", "ANSI"};
-    const int indexes[] = {2, 1, 0};
-    for (int i = 0; i < 3; ++i) {
-        p.Encoding->setCurrentIndex(indexes[i]);
-        EXPECT_EQ(stored("Encoding"), texts[i]);
+    // The box names the actual pages; the system page keeps the word the store has always used.
+    const struct {
+        QString item;
+        QString stored;
+        OutputEncoding encoding;
+    } entries[] = {
+        {"System (UTF-8)", "ANSI", OutputEncoding::System},
+        {"UTF-8", "UTF-8", OutputEncoding::Utf8},
+        {"UTF-8 with BOM", "UTF-8 BOM", OutputEncoding::Utf8WithBom},
+        {"Windows (cp1251)", "Windows", OutputEncoding::Windows},
+    };
+    ASSERT_EQ(p.Encoding->count(), 4);
+    for (int i : {3, 2, 1, 0}) {
+        EXPECT_EQ(p.Encoding->itemText(i), entries[i].item);
+        p.Encoding->setCurrentIndex(i);
+        EXPECT_EQ(stored("Encoding"), entries[i].stored);
+        EXPECT_EQ(p.conversionOptions().encoding, entries[i].encoding);
     }
-    for (int i = 0; i < 3; ++i) {
-        store.WriteSetting("Encoding", texts[i]);
+    for (int i : {3, 1, 2, 0}) {
+        store.WriteSetting("Encoding", entries[i].stored);
         p.RestoreEncoding();
-        EXPECT_EQ(p.Encoding->currentIndex(), indexes[i]);
+        EXPECT_EQ(p.Encoding->currentIndex(), i);
     }
 }
 
@@ -378,7 +387,7 @@ TEST_F(OptionsPanelTest, ConversionOptionsFollowTheControls) {
     o = p.conversionOptions();
     EXPECT_EQ(o.saveLocation, SaveLocation::ToFolder);
     EXPECT_TRUE(o.encloseInQuotes);
-    EXPECT_EQ(o.encoding, OutputEncoding::Ansi);
+    EXPECT_EQ(o.encoding, OutputEncoding::System);
 }
 
 TEST_F(OptionsPanelTest, LeavingAnEmptyDelimiterBoxForAnotherControlWarnsAndComesBack) {

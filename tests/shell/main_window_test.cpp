@@ -62,10 +62,11 @@ protected:
 
     void SetUp() override { std::filesystem::create_directories(dir / "app"); }
 
-    Form1& start() {
+    Form1& start(int systemCodePage = 1252) {
         conversion::TextSettings text;
         text.locale = conversion::TextLocale::fromName("C");
-        text.ansiCodePage = 1252;
+        text.systemCodePage = systemCodePage;
+        text.windowsCodePage = 1252;
         window = std::make_unique<Form1>(Form1::Services{*store, dialogs, q(dir / "app"), text});
         window->Form_Load();
         return *window;
@@ -214,6 +215,71 @@ TEST_F(MainWindow, AFailedTableIsNamedInTheClosingMessage) {
         << text.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "out/bad.csv"));
     EXPECT_TRUE(std::filesystem::exists(dir / "out/good.csv"));
+}
+
+// "Привет" in cp1251, with a date that is no real day.
+void writeCyrillicTable(const std::filesystem::path& path) {
+    TableBuilder t(0x03);
+    t.languageDriver(0xC9);
+    t.field("NAME", 'C', 6).field("DAY", 'D', 8);
+    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2", "20241345"});
+    t.write(path);
+}
+
+TEST_F(MainWindow, TheClosingBoxNamesEveryTableWithWarnings) {
+    Form1& w = start();  // a cp1252 system
+    useOutputFolder(dir / "out");
+    writeTable(dir / "plain.dbf");
+    writeCyrillicTable(dir / "ru.dbf");
+    w.list().Add(q(dir / "plain.dbf"));
+    w.list().Add(q(dir / "ru.dbf"));
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<QString>{"Done.\n\n2 of 2 files converted.\nConverted with warnings:\n"
+                                   "ru.dbf: field DAY: 1 value(s) are not real dates and were written as stored (first: record 1)\n"
+                                   "ru.dbf: 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them"});
+    EXPECT_EQ(dialogs.shown.back().extra, "");  // short enough for the box itself
+    EXPECT_EQ(testing::readFile(dir / "out/ru.csv"), "\"NAME\",\"DAY\"\r\n\"??????\",\"20241345\"\r\n");
+}
+
+TEST_F(MainWindow, OnAUtf8SystemEveryCharacterIsKept) {
+    Form1& w = start(65001);
+    useOutputFolder(dir / "out");
+    TableBuilder t(0x03);
+    t.languageDriver(0xC9);
+    t.field("NAME", 'C', 6);
+    t.record({"\xCF\xF0\xE8\xE2\xE5\xF2"});
+    t.write(dir / "ru.dbf");
+    w.list().Add(q(dir / "ru.dbf"));
+    w.PushButton2->click();
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(testing::readFile(dir / "out/ru.csv"), "\"NAME\"\r\n\"Привет\"\r\n");
+}
+
+TEST_F(MainWindow, ALongListOfWarningsIsSummedUpWithTheWholeListInTheDetails) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    for (int i = 10; i < 30; ++i) {
+        const auto path = dir / ("t" + std::to_string(i) + ".dbf");
+        writeCyrillicTable(path);
+        w.list().Add(q(path));
+    }
+    w.PushButton2->click();
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    const QString text = dialogs.messages()[0];
+    const QStringList shown = text.split('\n');
+    EXPECT_EQ(shown.mid(0, 4), (QStringList{"Done.", "", "20 of 20 files converted, 20 of them with warnings.",
+                                            "Converted with warnings:"}));
+    EXPECT_LE(shown.size(), 15);
+    EXPECT_EQ(shown.back(), "The whole list is under Show Details.");
+    const QStringList details = dialogs.shown.back().extra.split('\n');
+    ASSERT_EQ(details.size(), 41);
+    EXPECT_EQ(details[0], "Converted with warnings:");
+    for (int i = 10; i < 30; ++i) {
+        const QString name = "t" + QString::number(i) + ".dbf: ";
+        EXPECT_TRUE(details.contains(name + "6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them"))
+            << name.toStdString();
+    }
 }
 
 TEST_F(MainWindow, ClosingDuringARunEndsItWithoutLeavingAFile) {
