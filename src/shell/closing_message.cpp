@@ -45,7 +45,7 @@ ClosingMessage ClosingMessageFor(const std::vector<std::pair<QString, conversion
 
     QStringList lines = failures;
     if (!warnings.isEmpty()) {
-        if (!lines.isEmpty()) lines.append(QString());
+        lines.append(QString());
         lines.append(QStringLiteral("Converted with warnings:"));
         lines.append(warnings);
     }
@@ -61,7 +61,7 @@ ClosingMessage ClosingMessageFor(const std::vector<std::pair<QString, conversion
     }
     text += QLatin1Char('\n') + lines.mid(0, kFirstLines).join(QLatin1Char('\n')) +
             QStringLiteral("\n...\nThe whole list is under Show Details.");
-    return {text, lines.join(QLatin1Char('\n'))};
+    return {text, lines.join(QLatin1Char('\n')).trimmed()};
 }
 
 }  // namespace corvane::shell

@@ -231,13 +231,22 @@ TEST_F(MainWindow, TheClosingBoxNamesEveryTableWithWarnings) {
     useOutputFolder(dir / "out");
     writeTable(dir / "plain.dbf");
     writeCyrillicTable(dir / "ru.dbf");
+    writeTable(dir / "bad.dbf", 1, true);
     w.list().Add(q(dir / "plain.dbf"));
     w.list().Add(q(dir / "ru.dbf"));
+    w.list().Add(q(dir / "bad.dbf"));
     w.PushButton2->click();
-    EXPECT_EQ(dialogs.messages(),
-              std::vector<QString>{"Done.\n\n2 of 2 files converted.\nConverted with warnings:\n"
-                                   "ru.dbf: field DAY: 1 value(s) are not real dates and were written as stored (first: record 1)\n"
-                                   "ru.dbf: 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them"});
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    // The failures first (mend 4), then every converted table's warnings, the reader's included.
+    const QString text = dialogs.messages()[0];
+    const qsizetype failure = text.indexOf("\nbad.dbf: memo block 999");
+    const qsizetype warnings = text.indexOf("\n\nConverted with warnings:\n");
+    EXPECT_TRUE(text.startsWith("Done.\n\n2 of 3 files converted.\n")) << text.toStdString();
+    EXPECT_TRUE(failure > 0 && warnings > failure && text.indexOf('\n', failure + 1) == warnings) << text.toStdString();
+    EXPECT_EQ(text.mid(warnings).toStdString(),
+              "\n\nConverted with warnings:\n"
+              "ru.dbf: field DAY: 1 value(s) are not real dates and were written as stored (first: record 1)\n"
+              "ru.dbf: 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them");
     EXPECT_EQ(dialogs.shown.back().extra, "");  // short enough for the box itself
     EXPECT_EQ(testing::readFile(dir / "out/ru.csv"), "\"NAME\",\"DAY\"\r\n\"??????\",\"20241345\"\r\n");
 }
@@ -268,7 +277,7 @@ TEST_F(MainWindow, ALongListOfWarningsIsSummedUpWithTheWholeListInTheDetails) {
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString text = dialogs.messages()[0];
     const QStringList shown = text.split('\n');
-    EXPECT_EQ(shown.mid(0, 4), (QStringList{"Done.", "", "20 of 20 files converted, 20 of them with warnings.",
+    EXPECT_EQ(shown.mid(0, 5), (QStringList{"Done.", "", "20 of 20 files converted, 20 of them with warnings.", "",
                                             "Converted with warnings:"}));
     EXPECT_LE(shown.size(), 15);
     EXPECT_EQ(shown.back(), "The whole list is under Show Details.");
