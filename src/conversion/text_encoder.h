@@ -8,8 +8,8 @@
 namespace corvane::conversion {
 
 // Turns UTF-8 into the bytes of the output code page. A character the code page cannot hold is
-// written as "?" and counted. Single-byte pages use a table built once; multi-byte pages go through iconv;
-// UTF-8 (65001) is copied.
+// written as "?" and counted. Single-byte pages use a table built once; multi-byte pages go through
+// iconv; UTF-8 (65001) is copied.
 class TextEncoder {
 public:
     virtual ~TextEncoder() = default;
