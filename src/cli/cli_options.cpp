@@ -49,8 +49,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.add_option("-e,--encoding", encoding,
                    "Output encoding: system (the locale's character set), utf-8, utf-8-bom, or windows (the "
                    "Windows code page of the locale's language, for spreadsheets on Windows)")
-        ->check(CLI::IsMember(std::vector<std::string>{"system", "ansi", "utf-8", "utf8", "utf-8-bom", "utf8-bom", "windows"},
-                              CLI::ignore_case))
+        ->check(CLI::IsMember(
+            std::vector<std::string>{"system", "ansi", "utf-8", "utf8", "utf-8-bom", "utf8-bom", "windows"},
+            CLI::ignore_case))
         ->capture_default_str();
     app.add_option("-s,--source-encoding", sourceEncoding,
                    "Read the tables in this code page instead of their own (cp866, 1251, utf-8, mazovia, ...)");

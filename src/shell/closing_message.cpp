@@ -33,7 +33,7 @@ ClosingMessage ClosingMessageFor(const std::vector<std::pair<QString, conversion
         writers[result.outputPath].append(source);
         if (result.warnings.empty()) continue;
         ++tablesWithWarnings;
-        const QString name = QString::fromStdString(conversion::GetFileName(source.toStdString())) + QStringLiteral(": ");
+        const QString name = QString::fromStdString(conversion::GetFileName(source.toStdString())) + QLatin1String(": ");
         for (const std::string& warning : result.warnings) warnings.append(name + QString::fromStdString(warning));
     }
     for (const auto& [output, sources] : writers) {

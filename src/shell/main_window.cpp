@@ -83,9 +83,9 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
     PushButton5 = makeButton(QStringLiteral("PushButton5"), QStringLiteral("Add All DBF Files In Folder"), 4080, 2750, 3840, 405);
     PushButton7 = makeButton(QStringLiteral("PushButton7"), QStringLiteral("Clear List"), 120, 3260, 3840, 405);
     PushButton3 = makeButton(QStringLiteral("PushButton3"), QStringLiteral("Load Sample/Example Files"), 4080, 3260, 3840, 405);
-    options_ = std::make_unique<settings::OptionsPanel>(this, services_.store, services_.dialogs,
-                                                        [this] { return applicationTitle_; }, services_.text.systemCodePage,
-                                                        services_.text.windowsCodePage);
+    options_ = std::make_unique<settings::OptionsPanel>(
+        this, services_.store, services_.dialogs, [this] { return applicationTitle_; }, services_.text.systemCodePage,
+        services_.text.windowsCodePage);
     PushButton2 = makeButton(QStringLiteral("PushButton2"), QStringLiteral("Start Converting"), 120, 7260, 7800, 405);
 
     ProgressBar1 = new QProgressBar(this);
