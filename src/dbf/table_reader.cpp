@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "dbf/byte_order.h"
+#include "dbf/code_page_guess.h"
 #include "dbf/code_page_ids.h"
 #include "dbf/database_container.h"
 #include "dbf/memo_file.h"
@@ -22,7 +23,7 @@ namespace corvane::dbf {
 namespace {
 
 constexpr std::size_t kReadChunkBytes = 1 << 20;
-constexpr std::size_t kCodePageSampleBytes = 64 * 1024;
+constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 constexpr std::int64_t kJulianDayOfYearOne = 1'721'426;  // 0001-01-01, proleptic Gregorian
 
@@ -93,22 +94,12 @@ bool isAllZeroBytes(const unsigned char* p, std::size_t n) {
     return true;
 }
 
-// True when the bytes hold at least one multi-byte UTF-8 sequence and nothing that is not UTF-8
-// (a sequence cut off at the end of the sample is forgiven).
-bool looksLikeUtf8(std::string_view s) {
-    bool multiByte = false;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || (len == 2 && c < 0xC2)) return false;
-        if (i + len > s.size()) break;
-        for (std::size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        if (len > 1) multiByte = true;
-        i += len;
-    }
-    return multiByte;
+bool seekTo(std::FILE* f, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
 }
 
 class DbfTableReader final : public TableReader {
@@ -128,6 +119,8 @@ public:
 private:
     void readHeader();
     void chooseCodePage();
+    void adoptCodePageOfText();
+    std::string evidenceText();
     void planFields();
     void openMemo();
     void applyContainerNames();
@@ -148,6 +141,8 @@ private:
     int codePage_ = 0;
     std::string codePageSource_;
     std::unique_ptr<TextDecoder> decoder_;
+    bool guessCodePage_ = false;     // the table names no code page: its text may tell
+    std::string unguessedNote_;      // said when the text does not tell either
     std::optional<MemoFile> memo_;
 
     std::vector<Field> fields_;
@@ -190,6 +185,7 @@ DbfTableReader::DbfTableReader(const std::filesystem::path& tablePath, const Rea
     chooseCodePage();
     planFields();
     openMemo();
+    if (guessCodePage_) adoptCodePageOfText();
     if (!isContainer_) applyContainerNames();
 }
 
@@ -230,6 +226,7 @@ void DbfTableReader::chooseCodePage() {
         }
         int fromDriver = 0;
         std::string driverSource;
+        bool namesNone = false;
         if (header_.family == TableFamily::DBase7 && !header_.driverName.empty()) {
             fromDriver = codePageFromDriverName(header_.driverName, ansi);
             driverSource = "language driver " + header_.driverName;
@@ -237,10 +234,12 @@ void DbfTableReader::chooseCodePage() {
         if (!fromDriver && header_.family != TableFamily::DBase2) {
             fromDriver = codePageFromLanguageDriver(header_.languageDriver, ansi);
             driverSource = "language driver " + hexByte(header_.languageDriver);
+            namesNone = header_.languageDriver == 0;
         }
         if (header_.family == TableFamily::DBase2) {
             fromDriver = ansi;
             driverSource = "ANSI code page (dBASE II stores none)";
+            namesNone = true;
         }
         if (fromCpg) {
             codePage_ = fromCpg;
@@ -254,23 +253,14 @@ void DbfTableReader::chooseCodePage() {
         } else if (fromDriver) {
             codePage_ = fromDriver;
             codePageSource_ = driverSource;
+            guessCodePage_ = namesNone;
         } else {
             // An unknown driver byte: many tools write UTF-8 and mark it with a byte of their own.
-            std::string sample;
-            for (const auto& f : header_.fields) sample += f.rawName;
-            std::vector<char> data(static_cast<std::size_t>(
-                std::min<std::uint64_t>(kCodePageSampleBytes, fileSize_ - header_.headerLength)));
-            if (!data.empty() && std::fseek(file_.get(), static_cast<long>(header_.headerLength), SEEK_SET) == 0)
-                sample.append(data.data(), std::fread(data.data(), 1, data.size(), file_.get()));
-            if (looksLikeUtf8(sample)) {
-                codePage_ = kUtf8CodePage;
-                codePageSource_ = "UTF-8 text found (unknown language driver " + hexByte(header_.languageDriver) + ")";
-            } else {
-                codePage_ = ansi;
-                codePageSource_ = "ANSI code page (unknown language driver " + hexByte(header_.languageDriver) + ")";
-                notes_.push_back("the language driver " + hexByte(header_.languageDriver) +
-                                 " is unknown; text was read as " + codePageDisplayName(ansi));
-            }
+            codePage_ = ansi;
+            codePageSource_ = "ANSI code page (unknown language driver " + hexByte(header_.languageDriver) + ")";
+            guessCodePage_ = true;
+            unguessedNote_ = "the language driver " + hexByte(header_.languageDriver) + " is unknown; text was read as " +
+                             codePageDisplayName(ansi);
         }
     }
     if (!isSupportedCodePage(codePage_)) {
@@ -280,6 +270,67 @@ void DbfTableReader::chooseCodePage() {
         codePage_ = options_.ansiCodePage;
     }
     decoder_ = TextDecoder::create(codePage_);
+}
+
+// A table that names no code page is read in the one its text shows, when the text shows one clearly.
+void DbfTableReader::adoptCodePageOfText() {
+    const int guessed = guessCodePage(evidenceText(), codePage_);
+    if (guessed == 0 || !isSupportedCodePage(guessed)) {
+        if (!unguessedNote_.empty()) notes_.push_back(unguessedNote_);
+        return;
+    }
+    codePage_ = guessed;
+    codePageSource_ = "guessed from the text";
+    decoder_ = TextDecoder::create(codePage_);
+    std::size_t i = 0;
+    for (const auto& raw : header_.fields) {
+        if (raw.type == '0') continue;
+        fields_[i].name.clear();
+        decoder_->decode(raw.rawName, fields_[i++].name);
+    }
+}
+
+// Field names, then the character values and text memos of records spread over the file, as stored.
+// Memos may lie anywhere in their file, so only a few are read per run of records.
+std::string DbfTableReader::evidenceText() {
+    TextEvidence evidence;
+    for (const auto& raw : header_.fields) evidence.add(raw.rawName);
+    const auto runs = evidenceRecordRuns(availableRecords_, header_.recordLength);
+    const bool storedText = storedText_;
+    const auto unreadableCounts = unreadableCounts_;
+    const auto firstUnreadable = firstUnreadable_;
+    storedText_ = true;
+    std::vector<unsigned char> records;
+    for (const RecordRun& run : runs) {
+        const std::size_t quota = evidence.size() + evidence.limit() / runs.size();
+        records.resize(static_cast<std::size_t>(run.count * header_.recordLength));
+        const std::uint64_t offset = header_.headerLength + run.first * header_.recordLength;
+        const std::size_t got = seekTo(file_.get(), offset) ? std::fread(records.data(), 1, records.size(), file_.get()) : 0;
+        std::size_t memos = 0;
+        for (std::size_t at = 0; at + header_.recordLength <= got && evidence.size() < quota; at += header_.recordLength) {
+            current_ = records.data() + at;
+            for (std::size_t i = 0; i < plans_.size(); ++i) {
+                const Decoding d = plans_[i].decoding;
+                if (d == Decoding::Text || d == Decoding::VarText) {
+                    evidence.add(value(i).text);
+                } else if (d == Decoding::MemoText && memos < kEvidenceMemosPerRun) {
+                    try {
+                        const std::string_view memo = value(i).text;
+                        memos += !memo.empty();
+                        evidence.add(memo);
+                    } catch (const TableError&) {
+                        // a damaged memo is reported when the records are read
+                    }
+                }
+            }
+        }
+        if (evidence.full()) break;
+    }
+    current_ = nullptr;
+    storedText_ = storedText;
+    unreadableCounts_ = unreadableCounts;
+    firstUnreadable_ = firstUnreadable;
+    return evidence.text();
 }
 
 void DbfTableReader::planFields() {
@@ -430,12 +481,7 @@ const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
         const std::uint64_t count = std::min(perChunk, availableRecords_ - index);
         buffer_.resize(static_cast<std::size_t>(count * header_.recordLength));
         const std::uint64_t offset = header_.headerLength + index * header_.recordLength;
-#ifdef _WIN32
-        const bool sought = _fseeki64(file_.get(), static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-        const bool sought = fseeko(file_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-        const std::size_t got = sought ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
+        const std::size_t got = seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
         bufferFirst_ = index;
         bufferCount_ = got / header_.recordLength;
         if (bufferCount_ == 0) fail("the file cannot be read at record " + std::to_string(index + 1));
