@@ -17,11 +17,12 @@ namespace corvane::dbf {
 namespace {
 
 constexpr std::uint64_t kSampleBytes = 1 << 20;  // records read for evidence, at most
-constexpr std::uint64_t kSampleRuns = 32;
+constexpr std::uint64_t kSampleRuns = 16;
 constexpr std::size_t kMinLetters = 8;       // fewer letters above 0x7F than this say nothing
 constexpr std::size_t kMinUtf8Characters = 2;
 constexpr double kPlausible = 0.9;           // share of a reading's letters that must look like words
 constexpr double kMaxUndecodable = 0.01;     // of the characters of a double-byte reading
+constexpr std::size_t kDetectorBytes = 8 * 1024;  // uchardet takes about 0.15 ms per KB
 
 // ---- UTF-8 -------------------------------------------------------------------------------------
 
@@ -232,9 +233,18 @@ const Verdict kVerdicts[] = {
     {"UHC", {}, 949},
 };
 
+// uchardet's verdict on evenly spread lines of the text, kDetectorBytes of them at most.
 std::string uchardetCharset(std::string_view text) {
     std::unique_ptr<uchardet, decltype(&uchardet_delete)> detector(uchardet_new(), uchardet_delete);
-    if (!detector || uchardet_handle_data(detector.get(), text.data(), text.size()) != 0) return {};
+    if (!detector) return {};
+    const std::size_t step = text.size() / kDetectorBytes + 1;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < text.size(); ++line) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        if (line % step == 0 && uchardet_handle_data(detector.get(), text.data() + at, end - at) != 0) return {};
+        at = end;
+    }
     uchardet_data_end(detector.get());
     const char* charset = uchardet_get_charset(detector.get());
     return charset ? charset : "";

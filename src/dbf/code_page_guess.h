@@ -14,7 +14,7 @@ namespace corvane::dbf {
 // own, and no more than `limit` bytes in all.
 class TextEvidence {
 public:
-    static constexpr std::size_t kDefaultLimit = 512 * 1024;
+    static constexpr std::size_t kDefaultLimit = 32 * 1024;
 
     explicit TextEvidence(std::size_t limit = kDefaultLimit) : limit_(limit) {}
     void add(std::string_view value);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
+#include "support/encoded_text.h"
 #include "support/table_builder.h"
 
 namespace corvane::testing {
@@ -94,6 +95,19 @@ TEST_F(CorvaneConvert, SourceEncodingOverridesTheTable) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "dos.csv"), "\"NAME\"\r\n\"При\"\r\n");
     EXPECT_EQ(r.err, "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 records, cp866 (chosen by the user)\n");
+}
+
+TEST_F(CorvaneConvert, TextShowsTheCodePageOfATableThatNamesNone) {
+    TableBuilder t(0x03);  // language driver 0, no .cpg
+    t.field("CITY", 'C', 16);
+    for (const char* city : {"Москва", "Новосибирск", "Екатеринбург", "Нижний Новгород"})
+        t.record({encodedText(city, "CP866")});
+    t.write(dir / "dos.dbf");
+    const auto r = run({p("dos.dbf"), "--encoding", "utf-8", "-v"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "dos.csv"), "\"CITY\"\r\n\"Москва          \"\r\n\"Новосибирск     \"\r\n"
+                                         "\"Екатеринбург    \"\r\n\"Нижний Новгород \"\r\n");
+    EXPECT_EQ(r.err, "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 4 records, cp866 (guessed from the text)\n");
 }
 
 TEST_F(CorvaneConvert, FoldersWithExtensionAndRecursion) {

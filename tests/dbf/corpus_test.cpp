@@ -235,7 +235,7 @@ std::vector<Readable> readableTables() {
             .warns = false,
         },
         Readable{
-            // Catalan names in a DOS code page, with language driver 0: read with an override.
+            // Catalan names in a DOS code page, with language driver 0: the text shows which.
             .file = "dbase_f5.dbf",
             .names = {"NF",   "SEXE", "NOM",  "COG1", "COG2", "TELEFON", "RENOM", "NFP",  "NFM",  "ARXN",
                       "DATN", "LLON", "MUNN", "COMN", "PROV", "PAIN",    "OFIC",  "ARXB", "DATB", "LLOB",
@@ -262,7 +262,6 @@ std::vector<Readable> readableTables() {
                        {974, "NOM", "text:antònia"},
                        {974, "DATD", "date:2005-05-05"},
                        {974, "OBS1", "text:l'àrea d'herències envia una carta ja que no troben els hereus"}},
-            .codePageOverride = 850,
             .codePage = 850,
             .warns = false,
         },
