@@ -200,16 +200,8 @@ constexpr int kArabic[] = {1256};
 constexpr int kThai[] = {874};
 constexpr int kVietnamese[] = {1258};
 
-struct Group {
-    Script script;
-    std::span<const int> pages;
-};
-
-constexpr Group kGroups[] = {
-    {Script::Latin, kWestern}, {Script::Latin, kCentral},  {Script::Cyrillic, kCyrillic}, {Script::Greek, kGreek},
-    {Script::Latin, kTurkish}, {Script::Latin, kBaltic},   {Script::Hebrew, kHebrew},     {Script::Arabic, kArabic},
-    {Script::Thai, kThai},     {Script::Latin, kVietnamese},
-};
+constexpr std::span<const int> kGroups[] = {kWestern, kCentral, kCyrillic, kGreek, kTurkish,
+                                            kBaltic,  kHebrew,  kArabic,   kThai,  kVietnamese};
 
 struct Verdict {
     const char* charset;
@@ -308,17 +300,16 @@ std::string lowerCaseIn(int target, int page, std::string_view text) {
     return out;
 }
 
-// When uchardet names no page: each script's best reading, written lower-case in the script's
-// Windows page, is put to uchardet again. Uppercase Russian in cp866 also reads as Greek in cp737
-// and as Hebrew in cp862; only the Russian reading is a language uchardet knows. Taken only when
-// exactly one reading is confirmed.
+// When uchardet names no page, as it often does for text in capitals (which in cp866 reads as
+// Greek in cp737 and as Hebrew in cp862 too): each group's best reading, written lower-case in the
+// group's Windows page, is put to uchardet again, and taken only when it alone is confirmed.
 int readingConfirmedByLanguage(std::string_view text, int preferred) {
     int chosen = 0;
-    for (const Group& group : kGroups) {
-        const int page = bestReading(group.pages, text, preferred);
+    for (std::span<const int> group : kGroups) {
+        const int page = bestReading(group, text, preferred);
         if (page == 0) continue;
-        const Verdict* v = verdictFor(uchardetCharset(lowerCaseIn(group.pages.front(), page, text)));
-        if (v == nullptr || v->group.data() != group.pages.data()) continue;
+        const Verdict* v = verdictFor(uchardetCharset(lowerCaseIn(group.front(), page, text)));
+        if (v == nullptr || v->group.data() != group.data()) continue;
         if (chosen != 0) return 0;
         chosen = page;
     }
