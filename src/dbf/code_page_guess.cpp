@@ -74,7 +74,7 @@ bool isUtf8(std::string_view s) {
 // ---- single-byte readings ----------------------------------------------------------------------
 
 enum class Script : std::uint8_t { None, Latin, Cyrillic, Greek, Hebrew, Arabic, Thai };
-enum class Kind : std::uint8_t { Symbol, Letter, Hole };
+enum class Kind : std::uint8_t { Symbol, Letter, Hole, Punctuation };
 enum class Case : std::uint8_t { None, Upper, Lower };
 
 struct CharClass {
@@ -89,6 +89,10 @@ Case evenUpper(char32_t c) { return c % 2 == 0 ? Case::Upper : Case::Lower; }
 
 CharClass classify(char32_t c) {
     if ((c >= 0x80 && c <= 0x9F) || c == 0xFFFD) return {Kind::Hole};
+    // Marks that stand between words or inside them: l’église, col·legi, «Рога», well‐known
+    if (c == 0xA0 || c == 0xAB || c == 0xAD || c == 0xB7 || c == 0xBB || (c >= 0x2010 && c <= 0x201F) ||
+        c == 0x2026 || c == 0x2039 || c == 0x203A)
+        return {Kind::Punctuation};
     if (c >= 0xC0 && c <= 0xFF && c != 0xD7 && c != 0xF7) return letter(Script::Latin, c <= 0xDE ? Case::Upper : Case::Lower);
     if (c >= 0x100 && c <= 0x17F) {
         const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
@@ -122,6 +126,10 @@ const PageClasses* pageClasses(int codePage) {
 
 bool isAsciiLetter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 
+bool isWordByte(const PageClasses& page, unsigned char c) {
+    return c >= 0x80 ? page[c - 0x80].kind != Kind::Punctuation : isAsciiLetter(c);
+}
+
 // How many letters above 0x7F sit in words that look like words when the text is read in one page.
 struct Reading {
     std::size_t good = 0;
@@ -129,24 +137,25 @@ struct Reading {
     double plausibility() const { return good + bad < kMinLetters ? 0.0 : static_cast<double>(good) / (good + bad); }
 };
 
-// A word looks like a word when its letters are of one script, its case runs lower, upper or
-// capitalised, no symbol stands between two of its letters, and, in a Latin page, its letters are
-// not all accented ones (cp866 "МОСКВА" read as cp850 is "îÄæèéÇ"). Page holes count against the
-// reading wherever they are; symbols at the edges of words ("«", "№") count for nothing.
+// Words are runs of letters and symbols between ASCII non-letters and punctuation marks. A word
+// looks like a word when its letters are of one script, its case runs lower, upper or capitalised,
+// no symbol stands between two of its letters, and, in a Latin page, its letters are not all
+// accented ones (cp866 "МОСКВА" read as cp850 is "îÄæèéÇ"). Page holes count against the reading
+// wherever they are; symbols at the edges of words ("№", "°C") count for nothing.
 Reading readAs(const PageClasses& page, std::string_view text) {
     Reading r;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        if (p[i] < 0x80 && !isAsciiLetter(p[i])) {
+        if (!isWordByte(page, p[i])) {
             ++i;
             continue;
         }
         std::size_t highLetters = 0, asciiLetters = 0, inside = 0, pending = 0, holes = 0, uppers = 0, lowers = 0;
         unsigned scripts = 0;
         bool caseBroken = false;
-        for (; i < n && (p[i] >= 0x80 || isAsciiLetter(p[i])); ++i) {
+        for (; i < n && isWordByte(page, p[i]); ++i) {
             CharClass c;
             if (p[i] < 0x80) {
                 c = letter(Script::Latin, p[i] <= 'Z' ? Case::Upper : Case::Lower);
