@@ -15,7 +15,7 @@ deb="$work/out/corvane_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$work/out")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in fonts-liberation2 libc6 libqt6widgets6 libstdc++6; do
+for package in fonts-liberation2 libc6 libqt6widgets6 libstdc++6 libuchardet0; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
