@@ -32,7 +32,7 @@ bool isLineEnd(std::string_view s, std::size_t i) { return i >= s.size() || s[i]
 // likely a DOS page's letters that happen to form UTF-8 (cp866 "рад" is E0 A0 A4).
 bool isLikelyCharacter(char32_t c) {
     return c < 0x800 || (c >= 0x0E00 && c <= 0x0E7F) || (c >= 0x1E00 && c <= 0x1EFF) ||
-           (c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+           (c >= 0x2000 && c <= 0x27BF) || (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
            (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF) ||
            c >= 0x1F000;
 }
