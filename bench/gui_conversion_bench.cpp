@@ -1,15 +1,29 @@
-// The conversion as the main window runs it -- per-record progress text and the rate-limited event
-// pump on a visible progress bar -- against the same conversion with no window, on one table.
+// The conversion as the main window runs it against the same conversion with no window: one large
+// table through the window's progress (per-record text, rate-limited event pump), then many small
+// tables through the whole window's Start Converting, where the window's cost per table shows.
 #include <algorithm>
 #include <chrono>
-#include <functional>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 
 #include "conversion/create_csv.h"
+#include "filelist/file_list.h"
+#include "platform/dialogs.h"
+#include "settings/options_panel.h"
+#include "settings/settings_store.h"
+#include "shell/main_window.h"
 #include "shell/window_conversion_environment.h"
 
 namespace {
@@ -30,6 +44,50 @@ private:
     conversion::TextSettings text_;
 };
 
+// Answers nothing and shows nothing: the window's closing message must not wait for a person.
+class SilentDialogs final : public platform::Dialogs {
+public:
+    void message(QWidget*, const QString& text, const QString&, platform::MessageIcon) override { last = text; }
+    bool question(QWidget*, const QString&, const QString&) override { return false; }
+    std::optional<QString> inputBox(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(QWidget*, const QString&, const QString&) override { return {}; }
+    QString browseForFolder(QWidget*, const QString&, const QString&) override { return {}; }
+    void openFolder(const QString&) override {}
+    QString last;
+};
+
+// A dBASE III table of six records: NAME C(10), QTY N(5).
+void writeSmallTable(const std::filesystem::path& path, int seed) {
+    std::string bytes(32, '\0');
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    const std::uint32_t records = 6;
+    const std::uint16_t headerLength = 32 + 2 * 32 + 1, recordLength = 1 + 10 + 5;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(records >> (8 * i));
+    bytes[8] = static_cast<char>(headerLength & 0xFF);
+    bytes[9] = static_cast<char>(headerLength >> 8);
+    bytes[10] = static_cast<char>(recordLength & 0xFF);
+    bytes[11] = static_cast<char>(recordLength >> 8);
+    for (const auto& [name, type, length] : {std::tuple{"NAME", 'C', 10}, std::tuple{"QTY", 'N', 5}}) {
+        std::string field(32, '\0');
+        field.replace(0, std::char_traits<char>::length(name), name);
+        field[11] = type;
+        field[16] = static_cast<char>(length);
+        bytes += field;
+    }
+    bytes += '\r';
+    for (std::uint32_t r = 0; r < records; ++r) {
+        char record[17];
+        std::snprintf(record, sizeof record, " %-10.10s%5d", ("item" + std::to_string(seed) + "_" + std::to_string(r)).c_str(),
+                      static_cast<int>(r * 7 + seed % 100));
+        bytes.append(record, 16);
+    }
+    bytes += '\x1A';
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 double secondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
@@ -43,10 +101,60 @@ double median(std::vector<double> v) {
 
 }  // namespace
 
+// Many six-record tables through the window's Start Converting against the same tables converted
+// with no window: what the window costs per table.
+void smallTables(const std::filesystem::path& folder, int count) {
+    const std::filesystem::path tables = folder / "small", out = folder / "small-out";
+    std::filesystem::create_directories(tables);
+    std::filesystem::create_directories(out);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        paths.push_back((tables / ("t" + std::to_string(i) + ".dbf")).string());
+        writeSmallTable(paths.back(), i);
+    }
+
+    conversion::ConversionOptions options;
+    options.saveLocation = conversion::SaveLocation::ToFolder;
+    options.outputFolder = out.string() + "/";
+    PlainEnvironment plain(options);
+    const double plainSeconds = secondsOf([&] {
+        for (const std::string& path : paths)
+            conversion::CreateCSVFromDBF(path, ",", conversion::GetFileName(path), true, plain);
+    });
+
+    settings::SettingsStore store(QString::fromStdString((folder / "settings.ini").string()));
+    SilentDialogs dialogs;
+    conversion::TextSettings text;
+    shell::Form1 window({store, dialogs, QString::fromStdString(folder.string()), text});
+    window.Form_Load();
+    window.options().Option1->setChecked(true);
+    window.options().Text3->setText(QString::fromStdString(out.string()) + "/");
+    for (const std::string& path : paths) window.list().Add(QString::fromStdString(path));
+    window.show();
+    QCoreApplication::processEvents();
+    const double windowSeconds = secondsOf([&] { window.PushButton2_Click(); });
+    if (dialogs.last != QLatin1String("Done.")) {
+        std::fprintf(stderr, "the window's run failed: %s\n", dialogs.last.toUtf8().constData());
+        std::exit(1);
+    }
+    const std::string tablesText = std::to_string(count) + " six-record tables";
+    std::printf("%-44s %10.3f\n%-44s %10.3f\n%-44s %10.3f\n", (tablesText + ", no window").c_str(), plainSeconds,
+                (tablesText + ", the window").c_str(), windowSeconds, "  the window's own cost per table (ms)",
+                (windowSeconds - plainSeconds) / count * 1000);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: gui_conversion_bench TABLE.dbf OUTPUT_FOLDER [RUNS]\n");
+        std::fprintf(stderr,
+                     "usage: gui_conversion_bench TABLE.dbf OUTPUT_FOLDER [RUNS]\n"
+                     "       gui_conversion_bench --small-tables COUNT FOLDER\n");
         return 2;
+    }
+    if (std::string(argv[1]) == "--small-tables") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        smallTables(argv[3], std::atoi(argv[2]));
+        return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -30,6 +32,17 @@ bool holdsOnlyLocalFiles(const QMimeData& data) {
     return true;
 }
 
+// The dropped path as the file system spells it, from the address's own bytes: QUrl::toLocalFile
+// would read them as UTF-8 and put U+FFFD where they are not. Empty when the bytes make no text in
+// the system's character set (a name from another system), with `shown` the name as best it reads.
+QString localPath(const QUrl& url, QString& shown) {
+    const QByteArray native = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString path = QFile::decodeName(native);
+    if (QFile::encodeName(path) == native) return QDir::toNativeSeparators(path);
+    shown = QDir::toNativeSeparators(path);
+    return {};
+}
+
 // An entry only names the file; nothing is moved, so the source must never be asked to delete it.
 void acceptAsCopy(QDropEvent& event) {
     if (event.possibleActions() & Qt::CopyAction) {
@@ -51,23 +64,40 @@ FileDrop::FileDrop(FileList& list, WalkContext context) : QObject(&list), list_(
     view->viewport()->installEventFilter(this);
 }
 
-QStringList FileDrop::DroppedPaths(const QMimeData& data) {
+QStringList FileDrop::DroppedPaths(const QMimeData& data, QStringList* unreadable) {
     QStringList paths;
     if (!holdsOnlyLocalFiles(data)) return paths;
     const QList<QUrl> urls = data.urls();
     paths.reserve(urls.size());
-    for (const QUrl& url : urls) paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+    for (const QUrl& url : urls) {
+        QString shown;
+        const QString path = localPath(url, shown);
+        if (!path.isEmpty())
+            paths.append(path);
+        else if (unreadable)
+            unreadable->append(shown);
+    }
     return paths;
 }
 
 bool FileDrop::ListView1_OLEDragOver(const QMimeData& data) const { return holdsOnlyLocalFiles(data); }
 
-void FileDrop::ListView1_OLEDragDrop(const QMimeData& data) { ListView1_OLEDragDrop(DroppedPaths(data)); }
+void FileDrop::ListView1_OLEDragDrop(const QMimeData& data) {
+    QStringList unreadable;
+    const QStringList paths = DroppedPaths(data, &unreadable);
+    if (!unreadable.isEmpty() && showMessage) {
+        // Said once the drop is over, so the program the items came from is not kept waiting.
+        const QString text = QStringLiteral("These names are not valid text on this system, so they were not added:\n") +
+                             unreadable.join(QLatin1Char('\n'));
+        QTimer::singleShot(0, this, [this, text] { showMessage(text); });
+    }
+    ListView1_OLEDragDrop(paths);
+}
 
 void FileDrop::ListView1_OLEDragDrop(const QStringList& paths) {
     for (const QString& path : paths) {
         if (isFolder(path)) {
-            addFolderTree(path);
+            if (!addFolderTree(path)) return;  // the window is closing
         } else {
             // A file dropped by itself goes in whatever its name, "~" included.
             list_.Add(path);
@@ -86,10 +116,10 @@ bool FileDrop::isFolder(const QString& path) const {
     return listed && directory;
 }
 
-void FileDrop::addFolderTree(const QString& folder) {
+bool FileDrop::addFolderTree(const QString& folder) {
     const QChar separator = QDir::separator();
     QStringList folders{folder.endsWith(separator) ? folder : folder + separator};
-    GetSubDirectories2016(folders, true, context_);
+    if (!GetSubDirectories2016(folders, true, context_)) return false;
     for (const QString& entry : std::as_const(folders)) {
         const QString parent = entry.chopped(1);
         QStringList names;
@@ -103,6 +133,7 @@ void FileDrop::addFolderTree(const QString& folder) {
         for (const QString& name : std::as_const(names))
             if (!name.startsWith(QLatin1Char('~'))) list_.Add(parent + separator + name);
     }
+    return true;
 }
 
 bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
@@ -119,7 +150,7 @@ bool FileDrop::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     acceptAsCopy(*drop);
-    if (event->type() == QEvent::Drop) ListView1_OLEDragDrop(DroppedPaths(*data));
+    if (event->type() == QEvent::Drop) ListView1_OLEDragDrop(*data);
     return true;
 }
 

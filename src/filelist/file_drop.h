@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QStringList>
 
@@ -22,12 +24,18 @@ public:
     FileDrop(FileList& list, WalkContext context);
 
     // The paths of dragged data that is a list of local files, in the order given; empty for
-    // anything else (text, pictures, remote addresses, or a list mixing those with files).
-    static QStringList DroppedPaths(const QMimeData& data);
+    // anything else (text, pictures, remote addresses, or a list mixing those with files). A path
+    // whose bytes are no text in the system's character set is left out and, readably spelled, put
+    // into `unreadable`.
+    static QStringList DroppedPaths(const QMimeData& data, QStringList* unreadable = nullptr);
+
+    // Shows a message under the application's title: the names a drop had to leave out.
+    std::function<void(const QString&)> showMessage;
 
     // Drag over the list: true when the data may be dropped here, false to show the no-drop pointer.
     bool ListView1_OLEDragOver(const QMimeData& data) const;
-    // Drop onto the list: appends the dropped files and the files of the dropped folders' trees.
+    // Drop onto the list: appends the dropped files and the files of the dropped folders' trees,
+    // and names the paths it could not take once the drop is over.
     void ListView1_OLEDragDrop(const QMimeData& data);
     void ListView1_OLEDragDrop(const QStringList& paths);
 
@@ -36,7 +44,8 @@ protected:
 
 private:
     bool isFolder(const QString& path) const;
-    void addFolderTree(const QString& folder);
+    // False when the walk ended because the window is closing.
+    bool addFolderTree(const QString& folder);
 
     FileList& list_;
     WalkContext context_;

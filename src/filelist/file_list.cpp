@@ -1,11 +1,12 @@
 #include "filelist/file_list.h"
 
-#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QTreeWidget>
 
 #include <stdexcept>
+
+#include "platform/window_look.h"
 
 namespace corvane::filelist {
 
@@ -26,9 +27,7 @@ FileList::FileList(QWidget* parent, std::function<bool()> isBusy)
     view_->header()->setSectionResizeMode(QHeaderView::Interactive);
     view_->setColumnCount(1);
     view_->setHeaderLabels({QString()});
-    QFont font(QStringLiteral("Arial"), 9);
-    font.setBold(true);
-    view_->setFont(font);
+    view_->setFont(platform::ArialBold(9));
     view_->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names."));
     view_->installEventFilter(this);
@@ -64,10 +63,12 @@ void FileList::SetText(int position, const QString& text) {
 void FileList::Remove(int position) {
     if (position < 1 || position > Count()) throw std::out_of_range("Index out of bounds");
     delete view_->takeTopLevelItem(position - 1);
+    emit removed();
 }
 
 void FileList::Clear() {
     view_->clear();
+    emit removed();
 }
 
 int FileList::SelectedIndex() const {

@@ -44,6 +44,10 @@ public:
     void ListView1_KeyDown(int keyCode);
     void ListView1_DblClick();
 
+signals:
+    // Remove or Clear took entries out: positions remembered from before mean other entries now.
+    void removed();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,20 +1,22 @@
 #include "filelist/folder_walk.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 
 #include "conversion/text_encoder.h"
 #include "dbf/code_page_ids.h"
 #include "platform/error_report.h"
+#include "platform/event_pump.h"
 #include "util/file_system_helpers.h"
 
 namespace corvane::filelist {
@@ -40,23 +42,27 @@ bool isBarred(const QString& folder, int attributes) {
     return !platform::IsDriveRoot(folder) && (attributes == kBarredFolder || attributes == kBarredLink);
 }
 
-QString canonicalPath(const QString& folder) {
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? folder : canonical;
-}
-
-// State of one walk: the outermost call and all its recursive calls.
+// State of one walk over all its levels.
 struct Walk {
     WalkContext& context;
-    QSet<QString> entered;  // canonical paths of the folders listed so far
-    QSet<QString> aliases;  // list paths not entered because their folder already was
+    platform::Steps steps{context.dialogs, context.owner, platform::locations::kFolderWalk};
+    std::set<platform::FileIdentity> entered{};  // the folders listed so far
+    QSet<QString> aliases{};  // list paths not entered because their folder already was
+    bool ended = false;                        // the window is closing
+
+    // Lets the window's events through; false once the window is closing.
+    bool yield(int step) {
+        steps.run(step, [&] { context.yield(); });
+        if (context.closing && context.closing()) ended = true;
+        return !ended;
+    }
 };
 
-void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
+// Lists the subfolders of every folder in `folders` into `level`, in list order. Folders whose listing
+// is refused or gone leave `folders`. False when the walk ends early.
+bool enterLevel(QStringList& folders, QStringList& level, Walk& walk) {
     WalkContext& context = walk.context;
-    platform::Steps steps(context.dialogs, context.owner, platform::locations::kFolderWalk);
-    QStringList level;
-
+    platform::Steps& steps = walk.steps;
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
         if (steps.test(108, [&] { return !util::FolderExists(folder); })) continue;
@@ -64,18 +70,18 @@ void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
 
         std::optional<int> attributes;
         steps.run(112, [&] { attributes = context.attributes(folder); });
-        steps.run(114, [&] { context.yield(); });
+        if (!walk.yield(114)) return false;
         // A barred folder stays in the list; it is only not entered. Nor is a folder that this
         // walk has entered already under another path, which ends loops through links.
         if (steps.test(116, [&] {
                 if (isBarred(folder, attributes ? *attributes : context.attributes(folder))) return true;
-                if (!walk.entered.contains(canonicalPath(folder))) return false;
+                const auto identity = platform::IdentityOf(folder);
+                if (!identity || walk.entered.insert(*identity).second) return false;
                 walk.aliases.insert(folder);
                 return true;
             })) {
             continue;
         }
-        walk.entered.insert(canonicalPath(folder));
 
         // A listing that fails keeps what it gathered so far and shows nothing; a folder that may
         // not be read or is gone leaves the list.
@@ -85,7 +91,7 @@ void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
             bool isFolder = false;
             while (listing.next(name, isFolder)) {
                 if (!isFolder) continue;
-                context.yield();
+                if (!walk.yield(120)) return false;
                 if (nativeLength(name) >= kNameLimit || HasInvalidChars(name, context.ansiCodePage) ||
                     name.contains(QLatin1Char('?')) || name == QLatin1String(".") || name == QLatin1String(".."))
                     continue;
@@ -103,20 +109,7 @@ void walkFolders(QStringList& folders, bool recurse, Walk& walk) {
         } catch (...) {
         }
     }
-
-    steps.run(150, [&] {
-        if (recurse && !level.isEmpty()) walkFolders(level, true, walk);
-    });
-
-    for (const QString& found : std::as_const(level)) {
-        if (steps.test(154, [&] { return !util::FolderExists(found); })) continue;
-        steps.run(156, [&] { context.yield(); });
-        if (steps.test(158, [&] {
-                return !walk.aliases.contains(found) && !isBarred(found, context.attributes(found));
-            })) {
-            steps.run(160, [&] { folders.append(found); });
-        }
-    }
+    return true;
 }
 
 // Wildcard match with "*" and "?", letters compared case-folded.
@@ -191,13 +184,41 @@ struct EncoderCache {
 
 }  // namespace
 
-void ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void ProcessPendingEvents() {
+    static platform::EventPump pump;
+    pump.pump();
+}
 
 int SystemAnsiCodePage() { return dbf::systemCodePage(); }
 
-void GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& context) {
-    Walk walk{context, {}, {}};
-    walkFolders(folders, recurse, walk);
+bool GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& context) {
+    // Level by level rather than one call per level, so a deep tree costs no deep stack; each folder
+    // is listed once and tested once on its way into the result, so the cost grows with the tree.
+    Walk walk{context};
+    std::vector<QStringList> levels;
+    QStringList* current = &folders;
+    for (;;) {
+        QStringList level;
+        if (!enterLevel(*current, level, walk)) return false;
+        if (level.isEmpty()) break;
+        levels.push_back(std::move(level));
+        if (!recurse) break;
+        current = &levels.back();
+    }
+
+    platform::Steps& steps = walk.steps;
+    for (const QStringList& level : levels) {
+        for (const QString& found : level) {
+            if (steps.test(154, [&] { return !util::FolderExists(found); })) continue;
+            if (!walk.yield(156)) return false;
+            if (steps.test(158, [&] {
+                    return !walk.aliases.contains(found) && !isBarred(found, context.attributes(found));
+                })) {
+                steps.run(160, [&] { folders.append(found); });
+            }
+        }
+    }
+    return true;
 }
 
 QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
@@ -226,6 +247,14 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 bool FileExistsEx(const QString& path) { return platform::IsRegularFile(path); }
 
 bool HasInvalidChars(const QString& name, int ansiCodePage) {
+    if (ansiCodePage == dbf::kUtf8CodePage) {
+        // UTF-8 carries every character; only control codes and "?" are out, and the replacement
+        // character that stands for bytes which are not UTF-8 (the name cannot be spelled back).
+        return std::any_of(name.begin(), name.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return u < 32 || (u >= 127 && u <= 159) || u == u'?' || u == QChar::ReplacementCharacter;
+        });
+    }
     thread_local EncoderCache cache;
     conversion::TextEncoder* encoder = nullptr;
     const qsizetype size = name.size();
@@ -240,11 +269,6 @@ bool HasInvalidChars(const QString& name, int ansiCodePage) {
             c = QChar::surrogateToUcs4(unit, name.at(++i).unicode());
         } else if (QChar::isSurrogate(unit)) {
             return true;
-        }
-        // A UTF-8 system writes every character: only the control codes 128 to 159 are out.
-        if (ansiCodePage == dbf::kUtf8CodePage) {
-            if (c <= 0x9F) return true;
-            continue;
         }
         if (encoder == nullptr) encoder = cache.get(ansiCodePage);
         if (encoder == nullptr) return true;  // a page we cannot write holds nothing beyond ASCII

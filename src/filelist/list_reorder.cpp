@@ -20,6 +20,8 @@ ListReorder::ListReorder(FileList& list, QString pictureFolder)
     view->viewport()->installEventFilter(this);
     // The control selects the pressed entry first; only then is it the one to carry.
     connect(view, &QTreeWidget::itemPressed, this, [this] { ListView1_ItemClick(); });
+    // A removal moves the entries up: the remembered position would carry another entry.
+    connect(&list_, &FileList::removed, this, [this] { dragItem_ = 0; });
 }
 
 void ListReorder::ListView1_MouseDown() { listMouseDown_ = true; }
@@ -38,9 +40,8 @@ void ListReorder::ListView1_MouseMove(const QPoint& position) {
     if (!listMouseDown_) return;
 
     const int under = list_.HitTest(position);
-    // A travelling entry removed from the list since it was clicked carries nothing.
-    const int travelling = dragItem_ <= list_.Count() ? dragItem_ : 0;
-    if (under == 0 || travelling == 0) return;
+    if (under == 0 || dragItem_ == 0) return;
+    const int travelling = dragItem_;
     const QString kept = list_.Text(travelling);
     const QString other = list_.Text(under);
     if (kept == other) return;
@@ -54,7 +55,8 @@ void ListReorder::ListView1_MouseMove(const QPoint& position) {
 
 void ListReorder::ListView1_MouseUp() {
     listMouseDown_ = false;
-    list_.widget()->viewport()->setCursor(Qt::ArrowCursor);
+    // Back to the window's pointer: the arrow, or the busy mark while a run goes on.
+    list_.widget()->viewport()->unsetCursor();
 }
 
 void ListReorder::scrollNear(int position, int pointerY) {

@@ -32,7 +32,8 @@ public:
     void ListView1_MouseUp();
 
     bool listMouseDown() const { return listMouseDown_; }
-    // Position of the entry whose path travels, 0 when none; kept after the button is released.
+    // Position of the entry whose path travels, 0 when none; kept after the button is released,
+    // forgotten when entries are removed.
     int dragItem() const { return dragItem_; }
 
 protected:

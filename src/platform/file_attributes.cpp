@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace corvane::platform {
 
@@ -46,6 +51,38 @@ bool nameIsHidden(const QString& path) {
     return name.startsWith(QLatin1Char('.'));
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The folder holding `native` is the top of a volume: its parent lies on another device, or it is
+// its own parent ("/").
+bool parentIsVolumeTop(const QByteArray& native) {
+    const qsizetype slash = native.lastIndexOf('/');
+    if (slash < 0) return false;
+    const QByteArray parent = slash == 0 ? QByteArray("/") : native.left(slash);
+    struct stat own {}, above {};
+    if (::stat(parent.constData(), &own) != 0 || ::stat((parent + "/..").constData(), &above) != 0) return false;
+    return own.st_dev != above.st_dev || sameFile(own, above);
+}
+
+bool isTrashName(std::string_view name) {
+    if (name == ".Trash") return true;
+    constexpr std::string_view prefix = ".Trash-";
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The user's trash, or a volume's shared or per-user trash at its top: the counterpart of the
+// Recycle Bin, which the walk must keep out of.
+bool isTrashFolder(const QByteArray& native, const struct stat& folder) {
+    const QString userTrash =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    struct stat trash {};
+    if (::stat(QFile::encodeName(userTrash).constData(), &trash) == 0 && sameFile(trash, folder)) return true;
+    const qsizetype slash = native.lastIndexOf('/');
+    const std::string_view name(native.constData() + slash + 1, static_cast<std::size_t>(native.size() - slash - 1));
+    return isTrashName(name) && parentIsVolumeTop(native);
+}
+
 }  // namespace
 
 int FileAttributes(const QString& path) {
@@ -61,7 +98,11 @@ int FileAttributes(const QString& path) {
         // A dangling link is still a link; it only has nothing behind it.
         if (::stat(native.constData(), &target) != 0) target.st_mode = own.st_mode;
     }
-    if (S_ISDIR(target.st_mode)) value |= attribute::kDirectory;
+    if (S_ISDIR(target.st_mode)) {
+        // A trash folder reads as Windows reads its Recycle Bin: hidden, system, directory.
+        if (isTrashFolder(native, target)) return value | attribute::kHidden | attribute::kSystem | attribute::kDirectory;
+        value |= attribute::kDirectory;
+    }
     if (S_ISREG(target.st_mode)) value |= attribute::kArchive;
     if (nameIsHidden(path)) value |= attribute::kHidden;
     if (::access(native.constData(), W_OK) != 0) value |= attribute::kReadOnly;
@@ -79,41 +120,63 @@ bool IsRegularFile(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<FileIdentity> IdentityOf(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 struct FolderListing::State {
-    DIR* dir = nullptr;
-    ~State() {
-        if (dir != nullptr) ::closedir(dir);
-    }
+    struct Entry {
+        QString name;
+        bool isFolder;
+    };
+    std::vector<Entry> entries;
+    std::size_t next = 0;
+    int pendingError = 0;  // a failure met while reading, reported after the entries read before it
 };
 
 FolderListing::FolderListing(const QString& folder) : state_(std::make_unique<State>()) {
-    state_->dir = ::opendir(QFile::encodeName(folder).constData());
-    if (state_->dir == nullptr) throwForErrno(errno);
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) throwForErrno(errno);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            state_->pendingError = errno;
+            break;
+        }
+        const char* bare = entry->d_name;
+        if (bare[0] == '.' && (bare[1] == '\0' || (bare[1] == '.' && bare[2] == '\0'))) continue;
+
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // A link to a folder lists as a folder, as a junction does on Windows; one that leads
+            // nowhere lists as a file.
+            struct stat info {};
+            isFolder = ::fstatat(::dirfd(dir), bare, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        state_->entries.push_back({QFile::decodeName(bare), isFolder});
+    }
+    ::closedir(dir);
+    // Letter case ignored, as Windows' file system lists; names equal but for case in a fixed order.
+    std::sort(state_->entries.begin(), state_->entries.end(), [](const State::Entry& a, const State::Entry& b) {
+        const int folded = QString::compare(a.name, b.name, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a.name < b.name;
+    });
 }
 
 FolderListing::~FolderListing() = default;
 
 bool FolderListing::next(QString& name, bool& isFolder) {
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(state_->dir);
-        if (entry == nullptr) {
-            if (errno != 0) throwForErrno(errno);
-            return false;
-        }
-        const char* bare = entry->d_name;
-        if (bare[0] == '.' && (bare[1] == '\0' || (bare[1] == '.' && bare[2] == '\0'))) continue;
-
-        isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // A link to a folder lists as a folder, as a junction does on Windows; one that leads
-            // nowhere lists as a file.
-            struct stat info {};
-            isFolder = ::fstatat(::dirfd(state_->dir), bare, &info, 0) == 0 && S_ISDIR(info.st_mode);
-        }
-        name = QFile::decodeName(bare);
-        return true;
+    if (state_->next == state_->entries.size()) {
+        if (state_->pendingError != 0) throwForErrno(std::exchange(state_->pendingError, 0));
+        return false;
     }
+    const State::Entry& entry = state_->entries[state_->next++];
+    name = entry.name;
+    isFolder = entry.isFolder;
+    return true;
 }
 
 }  // namespace corvane::platform

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace corvane::platform {
 namespace attribute {
 inline constexpr int kReadOnly = 1;        // the user may not write it
 inline constexpr int kHidden = 2;          // the name starts with "."
-inline constexpr int kSystem = 4;          // never set here
+inline constexpr int kSystem = 4;          // a trash folder (with hidden), as Windows marks its Recycle Bin
 inline constexpr int kDirectory = 16;
 inline constexpr int kArchive = 32;        // every regular file, as Windows marks new files
 inline constexpr int kReparsePoint = 1024; // a symbolic link
@@ -38,9 +40,19 @@ private:
 };
 
 // The attribute value of a path; a trailing separator is fine. A symbolic link reads as a link (1024)
-// plus what it points at (directory 16 or archive 32). Throws FileSystemError when the path cannot
+// plus what it points at (directory 16 or archive 32). A trash folder -- the user's own, or ".Trash"
+// or ".Trash-UID" at a volume's top -- reads as hidden + system + directory (22), or 1046 as a link. Throws FileSystemError when the path cannot
 // be examined.
 int FileAttributes(const QString& path);
+
+// What a path leads to, links followed: two paths to the same folder have the same identity.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+// Empty when the path leads nowhere.
+std::optional<FileIdentity> IdentityOf(const QString& path);
 
 // The path is the root of the file system ("/"), spelled however.
 bool IsDriveRoot(const QString& path);
@@ -48,7 +60,7 @@ bool IsDriveRoot(const QString& path);
 // The path names an existing regular file, following links; read access is not needed.
 bool IsRegularFile(const QString& path);
 
-// The entries of one folder in the order the file system gives them, without "." and "..".
+// The entries of one folder without "." and "..", sorted ignoring letter case as Windows lists them.
 class FolderListing {
 public:
     // Throws FileSystemError: 70 when the folder may not be read, 76 when it is not there.
@@ -58,7 +70,8 @@ public:
     FolderListing& operator=(const FolderListing&) = delete;
 
     // The next entry's bare name and whether it is a folder (a link to a folder counts as one);
-    // false at the end. Throws FileSystemError when reading the folder fails.
+    // false at the end. Throws FileSystemError, after the entries read before it, when reading the
+    // folder failed.
     bool next(QString& name, bool& isFolder);
 
 private:

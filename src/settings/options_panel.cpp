@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "dbf/code_page_ids.h"
+#include "platform/window_look.h"
 #include "util/file_system_helpers.h"
 
 namespace corvane::settings {
@@ -33,29 +34,17 @@ void place(QWidget* widget, const char* name, int left, int top, int width, int 
     widget->setGeometry(px(left), px(top), px(width), px(height));
 }
 
-QFont arialBold(qreal points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
-}
-
-void paintWhite(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    widget->setPalette(palette);
-    // Buttons (options, the check box) fill with the button colour unless told otherwise.
-    widget->setBackgroundRole(QPalette::Window);
-    widget->setAutoFillBackground(true);
-}
+using platform::ArialBold;
 
 // A frame, option or check box: placed, in the panel's font, on white as designed.
 template <typename Widget>
 Widget* makeWhite(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height) {
     auto* widget = new Widget(caption, parent);
     place(widget, name, left, top, width, height);
-    widget->setFont(arialBold(9));
-    paintWhite(widget);
+    widget->setFont(ArialBold(9));
+    platform::PaintWhite(widget);
+    // Buttons (options, the check box) fill with the button colour unless told otherwise.
+    widget->setBackgroundRole(QPalette::Window);
     return widget;
 }
 
@@ -63,7 +52,7 @@ QLineEdit* makeTextBox(QWidget* parent, const char* name, const QString& text, i
                        int height) {
     auto* box = new QLineEdit(text, parent);
     place(box, name, left, top, width, height);
-    box->setFont(arialBold(9));
+    box->setFont(ArialBold(9));
     return box;
 }
 
@@ -94,7 +83,8 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     Option12 = makeWhite<QRadioButton>(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);
     Option13 = makeWhite<QRadioButton>(Frame6, "Option13", QStringLiteral("Semicolon"), 3330, 300, 1455, 255);
     Option14 = makeWhite<QRadioButton>(Frame6, "Option14", QStringLiteral("Tab"), 4860, 300, 780, 255);
-    Option15 = makeWhite<QRadioButton>(Frame6, "Option15", QStringLiteral("Other:"), 5760, 300, 825, 255);
+    // A little wider than designed (825): Windows' smaller option circle left "Other:" just room.
+    Option15 = makeWhite<QRadioButton>(Frame6, "Option15", QStringLiteral("Other:"), 5760, 300, 870, 255);
     Text4 = makeTextBox(Frame6, "Text4", QStringLiteral("|"), 6720, 265, 795, 330);
 
     Frame4 = makeWhite<QGroupBox>(form, "Frame4", QStringLiteral("CSV Option"), 120, 4550, 7800, 720);
@@ -103,7 +93,7 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     // Not in the original layout: the free right half of the frame, level with the check box.
     Encoding = new QComboBox(Frame4);
     place(Encoding, "Encoding", 4080, 265, 3480, 330);
-    Encoding->setFont(arialBold(9));
+    Encoding->setFont(ArialBold(9));
     Encoding->addItem(QStringLiteral("System (%1)").arg(codePageName(systemCodePage)));
     Encoding->addItem(QStringLiteral("UTF-8"));
     Encoding->addItem(QStringLiteral("UTF-8 with BOM"));
@@ -116,9 +106,16 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     Text3 = makeTextBox(Frame3, "Text3", QString(), 240, 300, 5670, 345);
     PushButton6 = new QPushButton(QStringLiteral("..."), Frame3);
     place(PushButton6, "PushButton6", 6000, 300, 600, 345);
-    PushButton6->setFont(arialBold(11.25));
+    PushButton6->setFont(ArialBold(11.25));
     Option2 = makeWhite<QRadioButton>(Frame1, "Option2", QStringLiteral("Save results in folder of original file"), 240, 1410, 3615,
                          255);
+
+    // Names a screen reader speaks for the controls whose caption does not say what they are.
+    Text4->setAccessibleName(QStringLiteral("Other delimiter"));
+    Encoding->setAccessibleName(QStringLiteral("Encoding of the CSV files"));
+    Frame3->setAccessibleName(QStringLiteral("Output folder"));
+    Text3->setAccessibleName(QStringLiteral("Output folder"));
+    PushButton6->setAccessibleName(QStringLiteral("Choose the output folder"));
 
     delimiterGroup_ = {Option11, Option12, Option13, Option14, Option15};
     saveLocationGroup_ = {Option1, Option2};

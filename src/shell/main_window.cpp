@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QScreen>
 #include <QTreeWidget>
 
@@ -28,6 +31,8 @@
 #include "shell/application_icon.h"
 #include "shell/closing_message.h"
 #include "platform/error_report.h"
+#include "platform/event_pump.h"
+#include "platform/window_look.h"
 #include "shell/sample_files.h"
 #include "shell/window_conversion_environment.h"
 #include "util/file_system_helpers.h"
@@ -41,13 +46,6 @@ const QString kDisplayName = QStringLiteral("Corvane");
 // Layout units: twips at 96 dots per inch.
 int px(int twips) {
     return qRound(twips / 15.0);
-}
-
-QFont arialBold(double points) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(points);
-    font.setBold(true);
-    return font;
 }
 
 std::string toUtf8(const QString& text) {
@@ -71,11 +69,8 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(px(8040), px(8310));
-    setFont(arialBold(9));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setFont(platform::ArialBold(9));
+    platform::PaintWhite(this);
     setMouseTracking(true);
 
     list_ = std::make_unique<filelist::FileList>(this, [this] { return isBusy(); });
@@ -116,21 +111,33 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
     }
 
     // The list takes dropped files and folders, and its entries are reordered by dragging them.
-    filelist::WalkContext walk{services_.dialogs, this};
-    walk.ansiCodePage = services_.text.systemCodePage;
-    new filelist::FileDrop(*list_, walk);
+    auto* drop = new filelist::FileDrop(*list_, walkContext());
+    drop->showMessage = [this](const QString& text) { showMessage(text); };
     auto* reorder = new filelist::ListReorder(*list_, services_.applicationFolder);
     reorder->onPointerMove = [this] { HoverPointer(PointerMode::Default); };
 
-    // Tab order follows the layout, top to bottom.
-    QWidget* order[] = {list_->widget(), PushButton1, PushButton5, PushButton7, PushButton3, options_->Option11,
-                        options_->Option12, options_->Option13, options_->Option14, options_->Option15, options_->Text4,
-                        options_->Check1, options_->Option1, options_->Text3, options_->PushButton6, options_->Option2,
-                        PushButton2};
+    // Tab order follows the layout, top to bottom and left to right.
+    QWidget* order[] = {list_->widget(),     PushButton1,        PushButton5,        PushButton7,
+                        PushButton3,         options_->Option11, options_->Option12, options_->Option13,
+                        options_->Option14,  options_->Option15, options_->Text4,    options_->Check1,
+                        options_->Encoding,  options_->Option1,  options_->Text3,    options_->PushButton6,
+                        options_->Option2,   PushButton2};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
+    // Names a screen reader speaks for the controls whose caption does not say what they are.
+    list_->widget()->setAccessibleName(QStringLiteral("DBF File(s)"));
+    ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+
     if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        move(PlaceInside(frameGeometry().size(), screen->availableGeometry()));
+}
+
+QPoint Form1::PlaceInside(QSize window, const QRect& available) {
+    // Centred; where the screen is too small (a large scale factor), the top left corner stays on it,
+    // title bar and list first.
+    const int x = available.x() + (available.width() - window.width()) / 2;
+    const int y = available.y() + (available.height() - window.height()) / 2;
+    return {std::max(available.left(), x), std::max(available.top(), y)};
 }
 
 Form1::~Form1() = default;
@@ -139,8 +146,17 @@ QPushButton* Form1::makeButton(const QString& name, const QString& caption, int 
     auto* button = new QPushButton(caption, this);
     button->setObjectName(name);
     button->setGeometry(px(left), px(top), px(width), px(height));
-    button->setFont(arialBold(11.25));
+    button->setFont(platform::ArialBold(11.25));
     return button;
+}
+
+filelist::WalkContext Form1::walkContext() {
+    filelist::WalkContext walk{services_.dialogs, this};
+    walk.ansiCodePage = services_.text.systemCodePage;
+    // Its own pump, so each walk lets the window's events through at its first yield.
+    walk.yield = [pump = std::make_shared<platform::EventPump>()] { pump->pump(); };
+    walk.closing = [this] { return closing_; };
+    return walk;
 }
 
 void Form1::showMessage(const QString& text) {
@@ -154,6 +170,9 @@ void Form1::setPointerMode(PointerMode mode) {
     case PointerMode::Custom: setCursor(customCursor_); break;
     case PointerMode::Default: unsetCursor(); break;
     }
+    // The text boxes keep a pointer of their own, which would break the busy mark over them.
+    for (QLineEdit* box : findChildren<QLineEdit*>())
+        box->setCursor(mode == PointerMode::Busy ? Qt::WaitCursor : Qt::IBeamCursor);
 }
 
 void Form1::HoverPointer(PointerMode wanted) {
@@ -163,9 +182,16 @@ void Form1::HoverPointer(PointerMode wanted) {
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) {
-        const bool button = watched == PushButton1 || watched == PushButton2 || watched == PushButton3 ||
-                            watched == PushButton5 || watched == PushButton7 || watched == options_->PushButton6;
-        HoverPointer(button ? PointerMode::Custom : PointerMode::Default);
+        // A move that a control leaves unhandled (a button without a press) goes on to its frame
+        // and the window: only the element actually under the pointer applies its rule.
+        const auto* widget = static_cast<QWidget*>(watched);
+        const bool onChild = event->isSinglePointEvent() &&
+                             widget->childAt(static_cast<QSinglePointEvent*>(event)->position().toPoint()) != nullptr;
+        if (!onChild) {
+            const bool button = watched == PushButton1 || watched == PushButton2 || watched == PushButton3 ||
+                                watched == PushButton5 || watched == PushButton7 || watched == options_->PushButton6;
+            HoverPointer(button ? PointerMode::Custom : PointerMode::Default);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -181,10 +207,14 @@ void Form1::ApplySkin() {
     const QString sheetPath = services_.applicationFolder + QStringLiteral("/x/o.qss");
     const QFileInfo sheet(sheetPath);
     if (!sheet.isFile() || sheet.isHidden()) return;
-    const QColor face = QApplication::palette().color(QPalette::Button);
+    const QPalette theme = QApplication::palette();
+    const QColor face = theme.color(QPalette::Button);
     auto paint = [&](QWidget* w) {
         QPalette p = w->palette();
         p.setColor(QPalette::Window, face);
+        // On the theme's face colour the theme's own text reads.
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::WindowText, theme.color(group, QPalette::WindowText));
         p.setColor(QPalette::Base, w == this ? face : p.color(QPalette::Base));
         w->setPalette(p);
         w->setAutoFillBackground(true);

@@ -21,6 +21,7 @@ class SettingsStore;
 }  // namespace corvane::settings
 namespace corvane::filelist {
 class FileList;
+struct WalkContext;
 }
 
 namespace corvane::shell {
@@ -70,6 +71,9 @@ public:
     // The title's rule: cut the name before its last blank, again while longer than 40 characters; a
     // name without a blank stays whole.
     static QString ApplicationTitleFor(const QString& displayName);
+    // Where a window of this size opens: centred on the available area, and inside it as far as
+    // the size allows.
+    static QPoint PlaceInside(QSize window, const QRect& available);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +85,8 @@ private:
     void HoverPointer(PointerMode wanted);
     QPushButton* makeButton(const QString& name, const QString& caption, int left, int top, int width, int height);
     void showMessage(const QString& text);
+    // What the folder walks of this window need: its error report, its yields, its closing.
+    filelist::WalkContext walkContext();
 
     Services services_;
     std::unique_ptr<filelist::FileList> list_;

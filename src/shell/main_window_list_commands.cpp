@@ -75,10 +75,10 @@ void Form1::PushButton5_Click() {
     // The separator goes on even when the folder is a root that has one: CleanPath tidies the paths.
     QStringList folders{folder + kSeparator};
     steps.run(118, [&] {
-        filelist::WalkContext walk{services_.dialogs, this};
-        walk.ansiCodePage = services_.text.systemCodePage;
+        filelist::WalkContext walk = walkContext();
         filelist::GetSubDirectories2016(folders, true, walk);
     });
+    if (closing_) return;  // the window is gone: nothing more to add
     const QString pattern = QStringLiteral("*.") + extension;
     for (QString entry : folders) {
         steps.run(122, [&] { entry.chop(1); });

@@ -1,13 +1,8 @@
 #include "shell/window_conversion_environment.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 
 namespace corvane::shell {
-
-namespace {
-constexpr auto kPumpInterval = std::chrono::milliseconds(15);
-}
 
 WindowConversionEnvironment::WindowConversionEnvironment(QProgressBar& bar, Hooks hooks, conversion::TextSettings text)
     : bar_(bar), hooks_(std::move(hooks)), text_(std::move(text)) {}
@@ -18,9 +13,7 @@ void WindowConversionEnvironment::setProgressText(std::string_view text) {
 }
 
 void WindowConversionEnvironment::pumpEvents() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPump_ < kPumpInterval) return;
-    pumpNow();
+    if (pump_.due()) pumpNow();
 }
 
 void WindowConversionEnvironment::pumpNow() {
@@ -28,8 +21,7 @@ void WindowConversionEnvironment::pumpNow() {
         bar_.setFormat(QString::fromUtf8(progress_.data(), static_cast<qsizetype>(progress_.size())));
         progressChanged_ = false;
     }
-    QCoreApplication::processEvents();
-    lastPump_ = std::chrono::steady_clock::now();
+    pump_.pumpNow();
     if (hooks_.closing && hooks_.closing()) throw conversion::ConversionCancelled();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <string>
 
 #include <QString>
 
 #include "conversion/conversion_environment.h"
+#include "platform/event_pump.h"
 
 class QProgressBar;
 
@@ -33,7 +33,7 @@ public:
     // Lets pending events through now, whatever the time since the last pump.
     void pumpNow();
     // A new file starts: its first record is shown at once.
-    void startFile() { lastPump_ = {}; }
+    void startFile() { pump_.expire(); }
 
 private:
     QProgressBar& bar_;
@@ -41,7 +41,7 @@ private:
     conversion::TextSettings text_;
     std::string progress_;
     bool progressChanged_ = false;
-    std::chrono::steady_clock::time_point lastPump_{};
+    platform::EventPump pump_;
 };
 
 }  // namespace corvane::shell

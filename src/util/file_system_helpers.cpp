@@ -21,7 +21,10 @@ bool FolderExists(const QString& path) {
 }
 
 QString GetDesktopFolder() {
+    // Many Linux accounts have no desktop folder; their home folder takes its place, so the first
+    // Start of a new account converts.
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!FolderExists(desktop)) desktop = QDir::homePath();
     if (desktop.isEmpty()) throw std::runtime_error("The desktop folder cannot be found");
     desktop = QDir::toNativeSeparators(desktop);
     while (desktop.endsWith(QDir::separator()) && desktop.size() > 1) desktop.chop(1);

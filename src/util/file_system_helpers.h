@@ -9,7 +9,7 @@ namespace corvane::util {
 bool FileExists(const QString& path);
 // The path names an existing folder; a trailing separator is fine.
 bool FolderExists(const QString& path);
-// The user's desktop folder followed by one separator.
+// The user's desktop folder followed by one separator; the home folder when there is no desktop folder.
 QString GetDesktopFolder();
 // The folder of the running program (symbolic links resolved), without a trailing separator.
 QString ApplicationFolder();

@@ -211,5 +211,39 @@ TEST_F(FileDropEvents, TextIsRefusedAndItsDropAddsNothing) {
     EXPECT_EQ(entries(), QStringList{QStringLiteral("/kept.dbf")});
 }
 
+// File managers offer the paths' own bytes, percent-encoded, in a text/uri-list.
+QMimeData* uriList(const std::vector<std::string>& nativePaths) {
+    QByteArray list;
+    for (const std::string& path : nativePaths)
+        list += "file://" + QByteArray::fromStdString(path).toPercentEncoding("/") + "\r\n";
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/uri-list"), list);
+    return data;
+}
+
+TEST_F(FileDropEvents, NonAsciiNamesKeepWorkingAndNamesThatAreNoTextAreRefusedByName) {
+    // UTF-8 names as any file manager sends them; the other two hold bytes that are not UTF-8.
+    const std::string reports = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82\xD1\x8B";
+    create({reports + "/a.dbf", "John\xE2\x80\x99s.dbf", "latin1 caf\xE9/b.dbf", "x\xFE.dbf"});
+    window.resize(540, 200);
+    window.show();
+    QStringList shown;
+    drop.showMessage = [&](const QString& text) { shown.append(text); };
+    const std::unique_ptr<QMimeData> data(uriList({(temp / reports).string(), (temp / "latin1 caf\xE9").string(),
+                                                   (temp / "John\xE2\x80\x99s.dbf").string(),
+                                                   (temp / "x\xFE.dbf").string()}));
+
+    EXPECT_TRUE(sendDrag(QEvent::DragEnter, *data, Qt::CopyAction));
+    EXPECT_TRUE(sendDrag(QEvent::Drop, *data, Qt::CopyAction));
+    EXPECT_TRUE(shown.isEmpty());  // not while the drop is going on
+    QCoreApplication::processEvents();
+
+    // The folder stays a folder; the file keeps its name.
+    EXPECT_EQ(entries(), (QStringList{path(reports + "/a.dbf"), path("John\xE2\x80\x99s.dbf")}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "These names are not valid text on this system, so they were not added:\n" +
+                            path("latin1 caf") + QChar(0xFFFD) + "\n" + path("x") + QChar(0xFFFD) + ".dbf");
+}
+
 }  // namespace
 }  // namespace corvane::filelist

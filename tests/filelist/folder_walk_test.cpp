@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -109,6 +112,85 @@ TEST_F(FolderWalk, NamesTheCodePageCannotCarryAreLeftOutWithEverythingBeneath) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+TEST_F(FolderWalk, OnAUtf8SystemNonAsciiNamesAreWalkedAndUnreadableBytesAreNot) {
+    context.ansiCodePage = 65001;
+    const char* const present[] = {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82\xD1\x8B", "2020\xE2\x80\x93" "2021",
+                                   "John\xE2\x80\x99s files"};
+    for (const char* name : present) fs::create_directories(root / name / "inner");
+    for (const char* name : {"why?", "bell\x07", "latin1 caf\xE9"}) fs::create_directories(root / name / "inner");
+
+    const QStringList result = walk({r()});
+    // Sorted ignoring case: digits, then letters.
+    QStringList expected{r()};
+    for (const int i : {1, 2, 0}) expected.append(r() + QString::fromUtf8(present[i]) + "/");
+    for (const int i : {1, 2, 0}) expected.append(r() + QString::fromUtf8(present[i]) + "/inner/");
+    EXPECT_EQ(result, expected);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FolderWalk, ListingsComeSortedIgnoringCase) {
+    for (const char* name : {"beta", "Alpha", "gamma", "Delta", "alpha"}) fs::create_directories(root / name);
+    for (const char* name : {"b.dbf", "C.DBF", "a.dbf", "B.dbf"}) makeFile(root / "Delta" / name);
+
+    EXPECT_EQ(walk({r()}),
+              (QStringList{r(), r() + "Alpha/", r() + "alpha/", r() + "beta/", r() + "Delta/", r() + "gamma/"}));
+    EXPECT_EQ(GetFilesInFolder(text(root / "Delta"), "*.dbf"), (QStringList{"a.dbf", "B.dbf", "b.dbf", "C.DBF"}));
+}
+
+TEST_F(FolderWalk, TrashFoldersAreLeftOut) {
+    // The user's own trash, wherever the data folder is; a ".Trash" below a volume's top is no trash.
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString((root / "share").string()));
+    fs::create_directories(root / "share" / "Trash" / "files" / "deleted");
+    fs::create_directories(root / "share" / "apps");
+    fs::create_directories(root / ".Trash-1000" / "x");
+
+    const QStringList result = walk({r()});
+    qputenv("XDG_DATA_HOME", saved);
+    if (saved.isEmpty()) qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(result, (QStringList{r(), r() + ".Trash-1000/", r() + "share/", r() + ".Trash-1000/x/",
+                                   r() + "share/apps/"}));
+}
+
+TEST_F(FolderWalk, DeepTreesAreWalkedWhole) {
+    // One folder per level, as deep as a path may go: every folder is listed and tested once.
+    constexpr int kLevels = 2000;
+    std::string chain = root.string();
+    for (int i = 0; i < kLevels; ++i) {
+        chain += "/d";
+        fs::create_directory(chain);
+    }
+    ASSERT_LT(chain.size() + 1, 4096u);
+
+    const QStringList result = walk({r()});
+    ASSERT_EQ(result.size(), kLevels + 1);
+    EXPECT_EQ(result.back(), QString::fromStdString(chain) + "/");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FolderWalk, ClosingTheWindowEndsTheWalkAtTheNextYield) {
+    for (const char* name : {"a", "b", "c"}) fs::create_directories(root / name / "x" / "y");
+    int yields = 0;
+    bool closing = false;
+    context.yield = [&] {
+        ++yields;
+        if (yields == 3) closing = true;  // the window closes during this yield
+    };
+    context.closing = [&] { return closing; };
+
+    QStringList folders{r()};
+    EXPECT_FALSE(GetSubDirectories2016(folders, true, context));
+    EXPECT_EQ(yields, 3);
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    // Without a closing the same walk runs to its end.
+    closing = false;
+    context.closing = nullptr;
+    folders = {r()};
+    EXPECT_TRUE(GetSubDirectories2016(folders, true, context));
+    EXPECT_EQ(folders.size(), 10);
+}
+
 TEST(HasInvalidChars, CodesOfTheSystemCodePage) {
     const struct {
         int codePage;
@@ -143,6 +225,10 @@ TEST(HasInvalidChars, CodesOfTheSystemCodePage) {
         {65001, "\x7F", true},
         {65001, "a?b", true},
         {65001, "tab\there", true},
+        {65001, "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82\xD1\x8B", false},  // Отчёты
+        {65001, "2020\xE2\x80\x93" "2021", false},
+        {65001, "John\xE2\x80\x99s files", false},
+        {65001, "bad\xEF\xBF\xBD", true},  // U+FFFD: bytes that are not UTF-8
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HasInvalidChars(QString::fromUtf8(c.utf8), c.codePage), c.invalid)
@@ -315,8 +401,26 @@ TEST(FileAttributes, WindowsValuesOfFilesFoldersAndLinks) {
         EXPECT_EQ(platform::FileAttributes(text(dir / "t.dbf")), 33);
     }
 
+    // ".Trash" and ".Trash-UID" count as trash only at a volume's top.
+    fs::create_directory(dir / ".Trash");
+    EXPECT_EQ(platform::FileAttributes(text(dir / ".Trash")), 18);
+
     for (const char* rootSpelling : {"/", "//", "/tmp/.."}) EXPECT_TRUE(platform::IsDriveRoot(rootSpelling)) << rootSpelling;
     EXPECT_FALSE(platform::IsDriveRoot(folderText(dir)));
+}
+
+TEST(FileAttributes, TrashAtAVolumesTopReadsAsHiddenSystemFolder) {
+    // /dev/shm is a volume of its own on Linux; stage the trash there when it may be written.
+    const fs::path top = "/dev/shm";
+    struct stat own {}, above {};
+    if (::stat(top.c_str(), &own) != 0 || ::stat("/dev", &above) != 0 || own.st_dev == above.st_dev ||
+        ::access(top.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "no writable volume top to stage a trash on";
+    const fs::path trash = top / (".Trash-" + std::to_string(900000000 + ::getpid()));
+    ASSERT_TRUE(fs::create_directory(trash));
+    const int value = platform::FileAttributes(text(trash) + "/");
+    fs::remove(trash);
+    EXPECT_EQ(value, 22);
 }
 
 }  // namespace

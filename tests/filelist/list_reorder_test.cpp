@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -152,6 +154,42 @@ TEST_F(ListReorderTest, ThePathLastMovedTravelsOnAfterAPressOnEmptySpace) {
 
     EXPECT_EQ(texts(), (QStringList{"B", "D", "C", "A"}));
     EXPECT_EQ(list.SelectedIndex(), 4);
+}
+
+TEST_F(ListReorderTest, RemovingOrClearingForgetsTheTravellingEntry) {
+    const QPoint empty(10, viewport()->height() - 3);
+    struct RemovalCase {
+        const char* name;
+        std::function<void()> remove;
+        QStringList after;
+    };
+    const RemovalCase cases[] = {
+        {"Delete key", [&] { QTest::keyClick(list.widget(), Qt::Key_Delete); }, {"A", "C", "D"}},
+        {"double-click", [&] { QTest::mouseDClick(viewport(), Qt::LeftButton, {}, over(2)); }, {"A", "C", "D"}},
+        {"Clear", [&] {
+             list.Clear();
+             fill({"A", "C", "D"});
+         },
+         {"A", "C", "D"}},
+    };
+    for (const RemovalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.Clear();
+        fill(kABCD);
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, over(2));
+        ASSERT_EQ(reorder->dragItem(), 2);
+        c.remove();
+        ASSERT_EQ(texts(), c.after);
+
+        // A press below the last row and a move over the entries carry nothing.
+        ASSERT_EQ(list.HitTest(empty), 0);
+        press(empty);
+        moveHeld(over(1));
+        moveHeld(over(3));
+        release(over(3));
+        EXPECT_EQ(texts(), c.after);
+        EXPECT_EQ(reorder->dragItem(), 0);
+    }
 }
 
 TEST_F(ListReorderTest, DragPictureUntilReleaseThenArrow) {

@@ -95,7 +95,7 @@ TEST_F(OptionsPanelTest, ControlsSitWhereDesignedWithTheirCaptions) {
         {"Option12", "Frame6", {99, 20, 115, 17}, "Comma-space"},
         {"Option13", "Frame6", {222, 20, 97, 17}, "Semicolon"},
         {"Option14", "Frame6", {324, 20, 52, 17}, "Tab"},
-        {"Option15", "Frame6", {384, 20, 55, 17}, "Other:"},
+        {"Option15", "Frame6", {384, 20, 58, 17}, "Other:"},
         {"Text4", "Frame6", {448, 18, 53, 22}, "|"},
         {"Frame4", "", {8, 303, 520, 48}, "CSV Option"},
         {"Check1", "Frame4", {16, 20, 240, 17}, "Enclosed with Double Quotes"},

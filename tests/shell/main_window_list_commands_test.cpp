@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <unistd.h>
 
 #include "filelist/file_list.h"
@@ -162,6 +163,25 @@ TEST_F(ListCommands, OutputFolderButton) {
     window->PushButton6_Click();  // a root keeps its one separator
     EXPECT_EQ(window->options().Text3->text(), "/");
     EXPECT_EQ(store.ReadSetting("LastFolderDot", ""), "/");
+}
+
+TEST_F(ListCommands, ClosingTheWindowDuringAFolderWalkEndsIt) {
+    for (int i = 0; i < 20; ++i) touch(dir / "data" / ("sub" + std::to_string(i)) / "t.dbf");
+    dialogs.inputAnswers = {QStringLiteral("dbf")};
+    dialogs.folderAnswers = {q(dir / "data")};
+    window->show();
+    // The window's events run at the walk's first yield: close it then.
+    bool closed = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!closed) window->close();
+        closed = true;
+    });
+    closer.start(0);
+    window->PushButton5_Click();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(items().isEmpty());
+    EXPECT_TRUE(dialogs.messages().empty());
 }
 
 }  // namespace

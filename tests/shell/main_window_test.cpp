@@ -6,8 +6,14 @@
 
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QStyle>
+#include <QTest>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -345,6 +351,48 @@ TEST_F(MainWindow, RemovingAndClearingAndTheirRefusalWhileBusy) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// The account's own folders for one test: HOME and the XDG settings pointed at a fresh folder.
+class Account {
+public:
+    explicit Account(const std::filesystem::path& home)
+        : savedHome_(qgetenv("HOME")), savedConfig_(qgetenv("XDG_CONFIG_HOME")) {
+        std::filesystem::create_directories(home);
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    }
+    ~Account() {
+        qputenv("HOME", savedHome_);
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+
+private:
+    QByteArray savedHome_, savedConfig_;
+};
+
+TEST_F(MainWindow, ANewAccountWithoutADesktopConvertsOnItsFirstStart) {
+    const Account account(dir / "home");
+    writeTable(dir / "t.dbf");
+    Form1& w = start();
+    EXPECT_EQ(w.options().Text3->text(), q(dir / "home") + "/");
+    w.list().Add(q(dir / "t.dbf"));
+    QTest::mouseClick(w.PushButton2, Qt::LeftButton);
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_TRUE(std::filesystem::exists(dir / "home/t.csv"));
+}
+
+TEST_F(MainWindow, TheDesktopFolderIsTheDefaultWhereItExists) {
+    const Account account(dir / "home");
+    // Named in the account's user folders file, or Desktop by default.
+    std::filesystem::create_directories(dir / "home/Desktop");
+    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home/Desktop") + "/");
+    std::filesystem::create_directories(dir / "home/.config");
+    std::ofstream(dir / "home/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Arbeitsfl\xC3\xA4" "che\"\n";
+    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home") + "/");  // named but missing: home
+    std::filesystem::create_directories(dir / "home/Arbeitsfl\xC3\xA4" "che");
+    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home/Arbeitsfl\xC3\xA4" "che") + "/");
+    EXPECT_EQ(start().options().Text3->text(), q(dir / "home/Arbeitsfl\xC3\xA4" "che") + "/");
+}
+
 TEST_F(MainWindow, HandOverButtonsArrowElsewhereBusyStays) {
     Form1& w = start();
     auto enter = [](QWidget* target) {
@@ -361,6 +409,191 @@ TEST_F(MainWindow, HandOverButtonsArrowElsewhereBusyStays) {
     enter(w.PushButton2);
     enter(w.options().Option11);
     EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Busy);
+}
+
+TEST_F(MainWindow, RealMouseMovesShowTheHandOverButtonsAndTheArrowOffThem) {
+    Form1& w = start();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QPoint background(4, w.height() - 4);
+    ASSERT_EQ(w.childAt(background), nullptr);
+    QTest::mouseMove(&w, background);
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+
+    // No button held: the move reaches the button, which leaves it to the window.
+    for (QPushButton* button : {w.PushButton1, w.PushButton2, w.PushButton3, w.PushButton5, w.PushButton7,
+                                w.options().PushButton6}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+        QTest::mouseMove(button, button->rect().center() + QPoint(3, 1));
+        EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+        QTest::mouseMove(&w, background);
+        EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+    }
+
+    // From a button onto a control without a rule of its own the hand stays; onto one with a rule
+    // (a text box, the list) it goes.
+    QTest::mouseMove(w.PushButton2, QPoint(5, 5));
+    QTest::mouseMove(w.options().Option2, QPoint(30, 5));
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+    QTest::mouseMove(w.options().Text3, QPoint(30, 5));
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+    QTest::mouseMove(w.PushButton1, QPoint(5, 5));
+    QTest::mouseMove(w.list().widget()->viewport(), QPoint(30, 30));
+    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+}
+
+TEST_F(MainWindow, TheBusyPointerCoversTheWholeWindowDuringARun) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    for (const char* name : {"a.dbf", "b.dbf"}) {
+        writeTable(dir / name);
+        w.list().Add(q(dir / name));
+    }
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* viewport = w.list().widget()->viewport();
+    const QRect firstRow = w.list().widget()->visualItemRect(w.list().widget()->topLevelItem(0));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, firstRow.center());  // before the run
+
+    // The pointer as shown over each control: the widget under that point and its own pointer.
+    auto shapeOver = [&](QWidget* control, QPoint at) {
+        QWidget* under = w.childAt(control->mapTo(&w, at));
+        return under ? under->cursor().shape() : w.cursor().shape();
+    };
+    std::vector<std::pair<QWidget*, QPoint>> spots = {
+        {w.options().Text3, {20, 10}}, {w.options().Text4, {10, 10}}, {viewport, firstRow.center()},
+        {viewport, {30, 150}},         {w.PushButton1, {20, 10}},     {w.options().Option11, {40, 8}},
+        {w.ProgressBar1, {20, 10}},    {&w, {4, 550}}};
+    int checks = 0;
+    QObject::connect(w.ProgressBar1, &QProgressBar::valueChanged, [&](int v) {
+        if (v != 50) return;
+        for (const auto& [control, at] : spots)
+            EXPECT_EQ(shapeOver(control, at), Qt::WaitCursor) << control->objectName().toStdString();
+        // A click in the list during the run: afterwards the list shows the busy mark again.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, firstRow.center());
+        QTest::mouseMove(w.options().Text4, QPoint(10, 10));
+        for (const auto& [control, at] : spots)
+            EXPECT_EQ(shapeOver(control, at), Qt::WaitCursor) << control->objectName().toStdString();
+        ++checks;
+    });
+    QTest::mouseClick(w.PushButton2, Qt::LeftButton);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(dialogs.messages(), std::vector<QString>{"Done."});
+    EXPECT_EQ(shapeOver(w.options().Text3, {20, 10}), Qt::IBeamCursor);
+    EXPECT_EQ(shapeOver(viewport, firstRow.center()), Qt::ArrowCursor);
+    EXPECT_EQ(shapeOver(&w, {4, 550}), Qt::ArrowCursor);
+}
+
+TEST_F(MainWindow, TabGoesFromTheCheckBoxToTheEncodingBox) {
+    Form1& w = start();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto& o = w.options();
+    // Top to bottom, left to right; Tab enters an option group at its selected option.
+    const std::vector<QWidget*> expected = {w.list().widget(), w.PushButton1, w.PushButton5, w.PushButton7,
+                                            w.PushButton3,     o.Option11,    o.Text4,       o.Check1,
+                                            o.Encoding,        o.Option1,     o.Text3,       o.PushButton6,
+                                            w.PushButton2,     w.list().widget()};
+    w.list().widget()->setFocus(Qt::OtherFocusReason);
+    std::vector<QWidget*> visited = {QApplication::focusWidget()};
+    for (std::size_t i = 1; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, expected);
+    o.Encoding->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(o.Encoding, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), o.Check1);
+}
+
+TEST_F(MainWindow, OnADarkThemeTheWhitePanelsKeepDarkCaptions) {
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    for (const auto& [role, color] : std::vector<std::pair<QPalette::ColorRole, QColor>>{
+             {QPalette::Window, QColor(0x2D, 0x2D, 0x2D)},     {QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE)},
+             {QPalette::Base, QColor(0x1E, 0x1E, 0x1E)},       {QPalette::Text, QColor(0xEE, 0xEE, 0xEE)},
+             {QPalette::Button, QColor(0x3C, 0x3C, 0x3C)},     {QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE)}})
+        dark.setColor(role, color);
+    QApplication::setPalette(dark);
+    Form1& w = start();
+    w.show();
+    auto& o = w.options();
+    // The darkest pixel of the caption's part of each control: dark text on white, not light.
+    auto darkestOfCaption = [](QWidget* control, const QRect& caption) {
+        const QImage image = control->grab().toImage();
+        int darkest = 255;
+        for (int y = caption.top(); y <= caption.bottom() && y < image.height(); ++y)
+            for (int x = caption.left(); x <= caption.right() && x < image.width(); ++x)
+                darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        return darkest;
+    };
+    for (QAbstractButton* option : std::initializer_list<QAbstractButton*>{
+             o.Option11, o.Option12, o.Option13, o.Option14, o.Option15, o.Check1, o.Option1, o.Option2}) {
+        SCOPED_TRACE(option->text().toStdString());
+        EXPECT_EQ(option->grab().toImage().pixelColor(option->width() - 1, 1), QColor(Qt::white));
+        EXPECT_LT(darkestOfCaption(option, QRect(22, 0, option->width() - 22, option->height())), 90);
+    }
+    for (QGroupBox* frame : {o.Frame1, o.Frame4, o.Frame6}) {
+        SCOPED_TRACE(frame->title().toStdString());
+        EXPECT_LT(darkestOfCaption(frame, QRect(8, 0, 60, 12)), 90);
+    }
+    // The text boxes and the list keep the theme: light text on a dark ground.
+    EXPECT_EQ(o.Text3->palette().color(QPalette::Text), QColor(0xEE, 0xEE, 0xEE));
+    EXPECT_EQ(w.list().widget()->palette().color(QPalette::Base), QColor(0x1E, 0x1E, 0x1E));
+    window.reset();
+    QApplication::setPalette(saved);
+}
+
+TEST(WindowPlacement, CentredAndKeptInsideTheAvailableArea) {
+    const QSize window(536, 554);
+    const struct {
+        QRect available;
+        QPoint at;
+    } cases[] = {
+        {{0, 0, 1280, 1024}, {372, 235}},
+        {{0, 27, 1280, 997}, {372, 248}},   // a panel along the top
+        {{0, 0, 640, 512}, {52, 0}},        // 1280 by 1024 at scale 2: the top stays on the screen
+        {{1280, 0, 400, 300}, {1280, 0}},   // smaller than the window both ways, on a second screen
+    };
+    for (const auto& c : cases) EXPECT_EQ(Form1::PlaceInside(window, c.available), c.at) << c.available.y();
+}
+
+TEST_F(MainWindow, CaptionsFitTheirControlsInTheDesignedFont) {
+    Form1& w = start();
+    // A font with Arial's widths was found by name.
+    const QString family = QFontInfo(w.options().Option2->font()).family();
+    EXPECT_TRUE(family == "Arial" || family == "Liberation Sans" || family == "Arimo") << family.toStdString();
+    for (QAbstractButton* control : w.findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(control->text().toStdString());
+        const int text = QFontMetrics(control->font()).horizontalAdvance(control->text());
+        int room = control->width();
+        if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)) {
+            const bool radio = qobject_cast<QRadioButton*>(control);
+            room -= control->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
+                                                  nullptr, control) +
+                    control->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                        : QStyle::PM_CheckBoxLabelSpacing,
+                                                  nullptr, control);
+        }
+        EXPECT_LE(text, room);
+    }
+}
+
+TEST_F(MainWindow, EveryControlHasANameAScreenReaderSpeaks) {
+    Form1& w = start();
+    w.show();
+    int controls = 0;
+    for (QWidget* control : w.findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty() || control->objectName().startsWith("qt_")) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(accessible, nullptr) << control->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
+        ++controls;
+    }
+    EXPECT_EQ(controls, 23);
 }
 
 TEST_F(MainWindow, SamplesAreRecordedAtFirstStartAndLoadedByTheButton) {
