@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,12 +105,15 @@ double median(std::vector<double> v) {
 // Many six-record tables through the window's Start Converting against the same tables converted
 // with no window: what the window costs per table.
 void smallTables(const std::filesystem::path& folder, int count) {
+    // A hundred tables a folder: the engine looks through a table's folder for its memo and code
+    // page files, which in one folder of thousands would swamp what the window adds.
     const std::filesystem::path tables = folder / "small", out = folder / "small-out";
-    std::filesystem::create_directories(tables);
     std::filesystem::create_directories(out);
     std::vector<std::string> paths;
     for (int i = 0; i < count; ++i) {
-        paths.push_back((tables / ("t" + std::to_string(i) + ".dbf")).string());
+        const std::filesystem::path subfolder = tables / std::to_string(i / 100);
+        std::filesystem::create_directories(subfolder);
+        paths.push_back((subfolder / ("t" + std::to_string(i) + ".dbf")).string());
         writeSmallTable(paths.back(), i);
     }
 
@@ -117,10 +121,15 @@ void smallTables(const std::filesystem::path& folder, int count) {
     options.saveLocation = conversion::SaveLocation::ToFolder;
     options.outputFolder = out.string() + "/";
     PlainEnvironment plain(options);
-    const double plainSeconds = secondsOf([&] {
+    auto convertAll = [&] {
         for (const std::string& path : paths)
             conversion::CreateCSVFromDBF(path, ",", conversion::GetFileName(path), true, plain);
-    });
+    };
+    convertAll();  // warm-up: both runs below replace existing files
+    // Processor time as well as wall time: on a busy machine the wall time says little.
+    std::clock_t cpu = std::clock();
+    const double plainSeconds = secondsOf(convertAll);
+    const double plainCpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
 
     settings::SettingsStore store(QString::fromStdString((folder / "settings.ini").string()));
     SilentDialogs dialogs;
@@ -132,15 +141,19 @@ void smallTables(const std::filesystem::path& folder, int count) {
     for (const std::string& path : paths) window.list().Add(QString::fromStdString(path));
     window.show();
     QCoreApplication::processEvents();
+    cpu = std::clock();
     const double windowSeconds = secondsOf([&] { window.PushButton2_Click(); });
+    const double windowCpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
     if (dialogs.last != QLatin1String("Done.")) {
         std::fprintf(stderr, "the window's run failed: %s\n", dialogs.last.toUtf8().constData());
         std::exit(1);
     }
     const std::string tablesText = std::to_string(count) + " six-record tables";
-    std::printf("%-44s %10.3f\n%-44s %10.3f\n%-44s %10.3f\n", (tablesText + ", no window").c_str(), plainSeconds,
-                (tablesText + ", the window").c_str(), windowSeconds, "  the window's own cost per table (ms)",
-                (windowSeconds - plainSeconds) / count * 1000);
+    std::printf("%-44s %10s %10s\n", "", "wall s", "cpu s");
+    std::printf("%-44s %10.3f %10.3f\n%-44s %10.3f %10.3f\n%-44s %10.3f %10.3f\n", (tablesText + ", no window").c_str(),
+                plainSeconds, plainCpu, (tablesText + ", the window").c_str(), windowSeconds, windowCpu,
+                "  the window's own cost per table (ms)", (windowSeconds - plainSeconds) / count * 1000,
+                (windowCpu - plainCpu) / count * 1000);
 }
 
 int main(int argc, char** argv) {
@@ -185,10 +198,7 @@ int main(int argc, char** argv) {
     std::vector<double> plainTimes, windowTimes;
     for (int i = 0; i < runs; ++i) {
         plainTimes.push_back(secondsOf([&] { convert(plain); }));
-        windowTimes.push_back(secondsOf([&] {
-            window.startFile();
-            convert(window);
-        }));
+        windowTimes.push_back(secondsOf([&] { convert(window); }));
     }
     const double p = median(plainTimes), w = median(windowTimes);
     std::printf("%-44s %10.3f\n%-44s %10.3f\n%-44s %10.2f\n", "conversion, no window", p,

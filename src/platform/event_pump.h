@@ -17,8 +17,6 @@ public:
     }
     // Pumps now, whatever the time since the last pump.
     void pumpNow();
-    // The next pump is due at once.
-    void expire() { last_ = {}; }
 
 private:
     std::chrono::steady_clock::time_point last_{};

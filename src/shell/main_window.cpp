@@ -331,11 +331,12 @@ void Form1::PushButton2_Click() {
                                     QString::fromStdString(conversion::GetFileName(toUtf8(path))));
         });
         try {
-            environment.pumpNow();  // step 138
+            // Step 138. Rate-limited like the pump per record: a pump per file would cost a repaint
+            // per file, more than a small table's whole conversion.
+            environment.pumpEvents();
         } catch (const conversion::ConversionCancelled&) {
             return;
         }
-        environment.startFile();
         steps.run(140, [&] { setPointerMode(PointerMode::Busy); });
         steps.run(142, [&] {
             const bool quotes = options_->Check1->isChecked();

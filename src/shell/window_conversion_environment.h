@@ -30,12 +30,10 @@ public:
     void pumpEvents() override;
     void showMessage(std::string_view text) override;
 
-    // Lets pending events through now, whatever the time since the last pump.
-    void pumpNow();
-    // A new file starts: its first record is shown at once.
-    void startFile() { pump_.expire(); }
-
 private:
+    // Shows the progress text and lets pending events through; throws when the window is closing.
+    void pumpNow();
+
     QProgressBar& bar_;
     Hooks hooks_;
     conversion::TextSettings text_;

@@ -300,7 +300,7 @@ TEST_F(MainWindow, ALongListOfWarningsIsSummedUpWithTheWholeListInTheDetails) {
 TEST_F(MainWindow, ClosingDuringARunEndsItWithoutLeavingAFile) {
     Form1& w = start();
     useOutputFolder(dir / "out");
-    writeTable(dir / "big.dbf", 100000);
+    writeTable(dir / "big.dbf", 500000);  // long enough for several pumps inside it
     w.list().Add(q(dir / "big.dbf"));
     w.show();
     // Every pass of the event pump runs this timer: close the window the first time the bar shows a
