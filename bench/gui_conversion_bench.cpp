@@ -81,8 +81,8 @@ void writeSmallTable(const std::filesystem::path& path, int seed) {
     bytes += '\r';
     for (std::uint32_t r = 0; r < records; ++r) {
         char record[17];
-        std::snprintf(record, sizeof record, " %-10.10s%5d", ("item" + std::to_string(seed) + "_" + std::to_string(r)).c_str(),
-                      static_cast<int>(r * 7 + seed % 100));
+        const std::string name = "item" + std::to_string(seed) + "_" + std::to_string(r);
+        std::snprintf(record, sizeof record, " %-10.10s%5d", name.c_str(), static_cast<int>(r * 7 + seed % 100));
         bytes.append(record, 16);
     }
     bytes += '\x1A';

@@ -87,8 +87,9 @@ void FileDrop::ListView1_OLEDragDrop(const QMimeData& data) {
     const QStringList paths = DroppedPaths(data, &unreadable);
     if (!unreadable.isEmpty() && showMessage) {
         // Said once the drop is over, so the program the items came from is not kept waiting.
-        const QString text = QStringLiteral("These names are not valid text on this system, so they were not added:\n") +
-                             unreadable.join(QLatin1Char('\n'));
+        const QString text =
+            QStringLiteral("These names are not valid text on this system, so they were not added:\n") +
+            unreadable.join(QLatin1Char('\n'));
         QTimer::singleShot(0, this, [this, text] { showMessage(text); });
     }
     ListView1_OLEDragDrop(paths);

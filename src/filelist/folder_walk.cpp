@@ -47,14 +47,12 @@ struct Walk {
     WalkContext& context;
     platform::Steps steps{context.dialogs, context.owner, platform::locations::kFolderWalk};
     std::set<platform::FileIdentity> entered{};  // the folders listed so far
-    QSet<QString> aliases{};  // list paths not entered because their folder already was
-    bool ended = false;                        // the window is closing
+    QSet<QString> aliases{};                     // list paths not entered because their folder already was
 
     // Lets the window's events through; false once the window is closing.
     bool yield(int step) {
         steps.run(step, [&] { context.yield(); });
-        if (context.closing && context.closing()) ended = true;
-        return !ended;
+        return !(context.closing && context.closing());
     }
 };
 

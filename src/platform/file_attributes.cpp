@@ -100,7 +100,8 @@ int FileAttributes(const QString& path) {
     }
     if (S_ISDIR(target.st_mode)) {
         // A trash folder reads as Windows reads its Recycle Bin: hidden, system, directory.
-        if (isTrashFolder(native, target)) return value | attribute::kHidden | attribute::kSystem | attribute::kDirectory;
+        if (isTrashFolder(native, target))
+            return value | attribute::kHidden | attribute::kSystem | attribute::kDirectory;
         value |= attribute::kDirectory;
     }
     if (S_ISREG(target.st_mode)) value |= attribute::kArchive;

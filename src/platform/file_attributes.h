@@ -41,8 +41,8 @@ private:
 
 // The attribute value of a path; a trailing separator is fine. A symbolic link reads as a link (1024)
 // plus what it points at (directory 16 or archive 32). A trash folder -- the user's own, or ".Trash"
-// or ".Trash-UID" at a volume's top -- reads as hidden + system + directory (22), or 1046 as a link. Throws FileSystemError when the path cannot
-// be examined.
+// or ".Trash-UID" at a volume's top -- reads as hidden + system + directory (22), or 1046 as a link.
+// Throws FileSystemError when the path cannot be examined.
 int FileAttributes(const QString& path);
 
 // What a path leads to, links followed: two paths to the same folder have the same identity.

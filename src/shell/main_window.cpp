@@ -153,7 +153,7 @@ QPushButton* Form1::makeButton(const QString& name, const QString& caption, int 
 filelist::WalkContext Form1::walkContext() {
     filelist::WalkContext walk{services_.dialogs, this};
     walk.ansiCodePage = services_.text.systemCodePage;
-    // Its own pump, so each walk lets the window's events through at its first yield.
+    // A pump of its own, rate-limited like the conversion's: a fresh one pumps at its first yield.
     walk.yield = [pump = std::make_shared<platform::EventPump>()] { pump->pump(); };
     walk.closing = [this] { return closing_; };
     return walk;

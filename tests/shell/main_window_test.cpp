@@ -570,14 +570,14 @@ TEST_F(MainWindow, CaptionsFitTheirControlsInTheDesignedFont) {
         SCOPED_TRACE(control->text().toStdString());
         const int text = QFontMetrics(control->font()).horizontalAdvance(control->text());
         int room = control->width();
-        if (qobject_cast<QRadioButton*>(control) || qobject_cast<QCheckBox*>(control)) {
-            const bool radio = qobject_cast<QRadioButton*>(control);
-            room -= control->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorWidth : QStyle::PM_IndicatorWidth,
-                                                  nullptr, control) +
-                    control->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
-                                                        : QStyle::PM_CheckBoxLabelSpacing,
-                                                  nullptr, control);
-        }
+        // An option or check box gives part of its width to its mark and the gap after it.
+        const QStyle* style = control->style();
+        if (qobject_cast<QRadioButton*>(control))
+            room -= style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
+                    style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
+        if (qobject_cast<QCheckBox*>(control))
+            room -= style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
+                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
         EXPECT_LE(text, room);
     }
 }
