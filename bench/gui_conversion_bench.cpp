@@ -49,6 +49,7 @@ private:
 class SilentDialogs final : public platform::Dialogs {
 public:
     void message(QWidget*, const QString& text, const QString&, platform::MessageIcon) override { last = text; }
+    void messageWithDetails(QWidget*, const QString& text, const QString&, const QString&) override { last = text; }
     bool question(QWidget*, const QString&, const QString&) override { return false; }
     std::optional<QString> inputBox(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
     QStringList openFiles(QWidget*, const QString&, const QString&) override { return {}; }
