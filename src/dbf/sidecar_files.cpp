@@ -1,18 +1,73 @@
 #include "dbf/sidecar_files.h"
-#include "util/ascii_text.h"
-
-#include "util/c_file.h"
-#include "util/utf8_path.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
+
+#include "util/ascii_text.h"
+#include "util/c_file.h"
+#include "util/utf8_path.h"
 
 namespace corvane::dbf {
 
 namespace {
 
+// A folder's regular files by lower-case name. A batch of thousands of tables in one folder looks up
+// each table's .cpg and memo file; listing the folder once per table would make the batch quadratic.
+struct FolderListing {
+    std::filesystem::path folder;
+    std::filesystem::file_time_type modified;
+    std::vector<std::pair<std::string, std::filesystem::path>> files;  // sorted by lower-case name, then name
+};
+
+std::shared_ptr<const FolderListing> listFolder(const std::filesystem::path& folder,
+                                                std::filesystem::file_time_type modified) {
+    auto listing = std::make_shared<FolderListing>();
+    listing->folder = folder;
+    listing->modified = modified;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        listing->files.emplace_back(util::asciiLower(util::pathToUtf8(it->path().filename())), it->path());
+    }
+    std::sort(listing->files.begin(), listing->files.end());
+    return listing;
+}
+
+// The listing of `folder`, reused while the folder's modification time is unchanged. A listing made
+// within a second of the folder's last change may miss a file created in the same clock tick, so
+// it is used once and not kept.
+std::shared_ptr<const FolderListing> folderListing(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::deque<std::shared_ptr<const FolderListing>> recent;
+    constexpr std::size_t kKept = 8;
+
+    std::error_code ec;
+    const auto modified = std::filesystem::last_write_time(folder, ec);
+    if (ec) return listFolder(folder, {});
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& listing : recent)
+            if (listing->folder == folder && listing->modified == modified) return listing;
+    }
+    auto listing = listFolder(folder, modified);
+    if (std::filesystem::file_time_type::clock::now() - modified > std::chrono::seconds(1)) {
+        std::lock_guard lock(mutex);
+        std::erase_if(recent, [&](const auto& kept) { return kept->folder == folder; });
+        recent.push_front(listing);
+        if (recent.size() > kKept) recent.pop_back();
+    }
+    return listing;
+}
 
 }  // namespace
 
@@ -21,17 +76,14 @@ std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem:
     const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
     auto exact = dir / util::pathFromUtf8(fileName);
     if (std::filesystem::is_regular_file(exact, ec)) return exact;
-    std::optional<std::filesystem::path> found;
-    for (auto it = std::filesystem::directory_iterator(dir, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        const std::string name = util::pathToUtf8(it->path().filename());
-        if (util::equalsIgnoringAsciiCase(name, fileName) && it->is_regular_file(ec)) {
-            // Several candidates differing only in case: take the first in name order, so the choice
-            // does not depend on the order the file system lists them in.
-            if (!found || it->path().filename() < found->filename()) found = it->path();
-        }
-    }
-    return found;
+    // Several candidates differing only in case: the first in name order, so the choice does not
+    // depend on the order the file system lists them in.
+    const auto listing = folderListing(dir);
+    const std::string key = util::asciiLower(std::string(fileName));
+    const auto match = std::lower_bound(listing->files.begin(), listing->files.end(), key,
+                                        [](const auto& entry, const std::string& k) { return entry.first < k; });
+    if (match == listing->files.end() || match->first != key) return std::nullopt;
+    return match->second;
 }
 
 std::string readSmallFile(const std::filesystem::path& path, std::size_t limit) {
