@@ -1,5 +1,7 @@
 #include "cli/batch_run.h"
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -12,11 +14,16 @@ namespace {
 // The command line has no window: options are fixed, progress is counted, messages go to the result.
 class CliEnvironment final : public conversion::ConversionEnvironment {
 public:
-    CliEnvironment(const BatchSettings& settings, BatchProgress& progress, const std::function<bool()>& cancelled)
-        : settings_(settings), progress_(progress), cancelled_(cancelled) {}
+    CliEnvironment(const BatchSettings& settings, BatchProgress& progress, BatchProgress::Worker& worker,
+                   const std::function<bool()>& cancelled)
+        : settings_(settings), progress_(progress), worker_(worker), cancelled_(cancelled) {}
 
     conversion::ConversionOptions conversionOptions() override { return settings_.options; }
     const conversion::TextSettings& textSettings() override { return settings_.text; }
+    void tableOpened(std::uint64_t records) override {
+        worker_.records.store(0, std::memory_order_relaxed);
+        worker_.expected.store(records, std::memory_order_relaxed);
+    }
     void setProgressText(std::string_view) override {
         // Counted in batches so parallel tables do not fight over one counter.
         if (++pendingRecords_ == 4096) flushRecords();
@@ -28,12 +35,14 @@ public:
 
     void flushRecords() {
         progress_.records.fetch_add(pendingRecords_, std::memory_order_relaxed);
+        worker_.records.fetch_add(pendingRecords_, std::memory_order_relaxed);
         pendingRecords_ = 0;
     }
 
 private:
     const BatchSettings& settings_;
     BatchProgress& progress_;
+    BatchProgress::Worker& worker_;
     const std::function<bool()>& cancelled_;
     std::uint64_t pendingRecords_ = 0;
 };
@@ -54,8 +63,8 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
 
     std::vector<conversion::ConversionResult> results(tables.size());
     std::atomic<std::size_t> nextGroup{0};
-    auto worker = [&] {
-        CliEnvironment environment(settings, progress, cancelled);
+    auto worker = [&](BatchProgress::Worker& slot) {
+        CliEnvironment environment(settings, progress, slot, cancelled);
         for (std::size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
             for (std::size_t i : groups[g]) {
                 if (cancelled && cancelled()) {
@@ -63,18 +72,24 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
                     results[i].reason = "the conversion was cancelled";
                     continue;
                 }
+                slot.expected.store(0, std::memory_order_relaxed);
+                slot.records.store(0, std::memory_order_relaxed);
+                slot.table.store(i, std::memory_order_relaxed);
                 const std::string name = conversion::GetFileName(tables[i]);
                 results[i] = conversion::CreateCSVFromDBF(tables[i], settings.delimiter, name,
                                                           settings.options.encloseInQuotes, environment);
                 environment.flushRecords();
+                if (i < progress.tableBytes.size()) progress.bytesDone.fetch_add(progress.tableBytes[i]);
+                slot.table.store(BatchProgress::kIdle, std::memory_order_relaxed);
                 progress.tablesDone.fetch_add(1, std::memory_order_relaxed);
             }
         }
     };
-    const unsigned threads = std::max(1u, std::min<unsigned>(settings.jobs, static_cast<unsigned>(groups.size())));
+    const unsigned threads =
+        std::clamp<unsigned>(std::min<unsigned>(settings.jobs, static_cast<unsigned>(groups.size())), 1u, kMaxJobs);
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker);
-    worker();
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(worker, std::ref(progress.workers[t]));
+    worker(progress.workers[0]);
     for (auto& t : pool) t.join();
     return results;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,8 @@
 
 namespace corvane::cli {
 
+inline constexpr unsigned kMaxJobs = 64;
+
 struct BatchSettings {
     conversion::ConversionOptions options;
     std::string delimiter;
@@ -19,8 +22,21 @@ struct BatchSettings {
 
 // Counters the progress display reads while the run goes on.
 struct BatchProgress {
+    static constexpr std::size_t kIdle = static_cast<std::size_t>(-1);
+    // The table one worker converts now, with its records written so far and the records its file holds.
+    struct Worker {
+        std::atomic<std::size_t> table{kIdle};
+        std::atomic<std::uint64_t> records{0};
+        std::atomic<std::uint64_t> expected{0};
+    };
+
     std::atomic<std::uint64_t> tablesDone{0};
     std::atomic<std::uint64_t> records{0};
+    std::array<Worker, kMaxJobs> workers;
+    // Each table's file size, set before the run when the display weighs tables by it, and the sizes
+    // of the tables finished.
+    std::vector<std::uint64_t> tableBytes;
+    std::atomic<std::uint64_t> bytesDone{0};
 };
 
 // Converts every table, `jobs` at a time. Tables that land on one output path are converted one

@@ -1,7 +1,12 @@
 #include "cli/cli_options.h"
 
+#include <charconv>
+
 #include <CLI/CLI.hpp>
 
+#include "cli/batch_run.h"
+#include "cli/messages.h"
+#include "conversion/text_locale.h"
 #include "corvane_version.h"
 #include "dbf/code_page_ids.h"
 #include "util/ascii_text.h"
@@ -20,6 +25,75 @@ std::string delimiterFromWord(const std::string& word) {
     return word;
 }
 
+constexpr std::size_t kHelpNameWidth = 30;
+constexpr std::size_t kHelpTextWidth = 49;  // the two columns fit an 80-column terminal
+
+// Help as a man page shows it: "-o, --out DIR" with a word for the value, no type names, checks,
+// defaults or {false} after a flag (the description says what matters), descriptions wrapped.
+class HelpFormatter final : public CLI::Formatter {
+public:
+    HelpFormatter() { column_width(kHelpNameWidth); }
+
+    std::string make_option_name(const CLI::Option* option, bool isPositional) const override {
+        std::string names = CLI::Formatter::make_option_name(option, isPositional);
+        for (std::size_t open; (open = names.find('{')) != std::string::npos;)
+            names.erase(open, names.find('}', open) + 1 - open);
+        for (std::size_t comma = 0; (comma = names.find(',', comma)) != std::string::npos; comma += 2)
+            names.insert(comma + 1, " ");
+        return names;
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        if (!option->get_option_text().empty()) return " " + option->get_option_text();
+        if (option->get_type_name().empty() || option->get_lnames().empty()) return {};  // a flag
+        std::string word = option->get_lnames().front();
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return " " + word;
+    }
+    std::string make_option_desc(const CLI::Option* option) const override {
+        std::string wrapped;
+        std::size_t lineStart = 0;
+        for (const std::string& word : CLI::detail::split(option->get_description(), ' ')) {
+            if (!wrapped.empty() && wrapped.size() - lineStart + 1 + word.size() > kHelpTextWidth) {
+                wrapped += '\n';
+                lineStart = wrapped.size();
+            } else if (!wrapped.empty()) {
+                wrapped += ' ';
+            }
+            wrapped += word;
+        }
+        return wrapped;
+    }
+};
+
+// "A, b,C" -> A b C; nothing when a name is missing.
+std::vector<std::string> fieldNames(std::string_view list) {
+    std::vector<std::string> names;
+    for (std::size_t begin = 0; begin <= list.size();) {
+        const std::size_t end = std::min(list.find(',', begin), list.size());
+        std::string_view name = list.substr(begin, end - begin);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (name.empty()) return {};
+        names.emplace_back(name);
+        begin = end + 1;
+    }
+    return names;
+}
+
+ParseOutcome usageError(const std::string& text) {
+    ParseOutcome outcome;
+    outcome.exitCode = 2;
+    outcome.toStderr = true;
+    outcome.output = errorLine(text);
+    return outcome;
+}
+
+std::string knownLocales() {
+    std::string names = "C";
+    for (std::string_view name : conversion::TextLocale::knownNames()) names.append(", ").append(name);
+    return names;
+}
+
 }  // namespace
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv) {
@@ -30,7 +104,14 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                  "one per table.",
                  "corvane-convert"};
     app.set_version_flag("--version", kVersionLine);
-    app.get_formatter()->column_width(30);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.footer("Standard output carries data only: the CSV with -o -, the structure with --info. Progress,\n"
+               "warnings and the summary go to standard error.\n"
+               "\n"
+               "Exit status:\n"
+               "  0  every table converted\n"
+               "  1  a table failed (or, with --strict, had warnings)\n"
+               "  2  usage error: nothing was converted\n");
 
     std::string outFolder;
     std::string delimiterWord = "comma";
@@ -38,11 +119,15 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     std::string encoding = "system";
     std::string sourceEncoding;
 
+    std::string fields;
     app.add_option("paths", o.inputs, "Tables, and folders whose tables to convert")->required();
-    app.add_option("-o,--out", outFolder, "Write the CSV files into this folder (default: beside each table)");
+    app.add_option("-o,--out", outFolder,
+                   "Write the CSV files into this folder (default: beside each table); - writes one table to "
+                   "standard output")
+        ->option_text("DIR");
     app.add_option("-d,--delimiter", delimiterWord,
-                   "Between fields: comma, comma-space, semicolon, tab, or any text of your own")
-        ->capture_default_str();
+                   "Between fields: comma (default), comma-space, semicolon, tab, or any text of your own")
+        ->option_text("TEXT");
     app.add_flag("--quote,!--no-quote", [&](std::int64_t count) { noQuote = count < 0; },
                  "Enclose every field in double quotes (default) or not; without quotes the delimiter "
                  "inside a value becomes a blank");
@@ -54,14 +139,25 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
             CLI::ignore_case))
         ->capture_default_str();
     app.add_option("-s,--source-encoding", sourceEncoding,
-                   "Read the tables in this code page instead of their own (cp866, 1251, utf-8, mazovia, ...)");
+                   "Read the tables in this code page instead of their own (cp866, 1251, utf-8, mazovia, ...)")
+        ->option_text("PAGE");
     app.add_flag("-r,--recursive", o.recursive, "Also convert tables in the subfolders of folder arguments");
-    app.add_option("--ext", o.extension, "Extension of the tables taken from folders")->capture_default_str();
-    app.add_option("--locale", o.localeName, "Locale for numbers and dates, e.g. en_US, de_DE, C (default: the system's)");
-    app.add_option("-j,--jobs", o.jobs, "How many tables to convert at once")
-        ->check(CLI::Range(1u, 64u))
-        ->capture_default_str();
-    app.add_flag("-q,--quiet", o.quiet, "No progress display");
+    app.add_option("--ext", o.extension, "Extension of the tables taken from folders (default: dbf)")->option_text("EXT");
+    app.add_option("--locale", o.localeName, "Locale for numbers and dates, e.g. en_US, de_DE, C (default: the system's)")
+        ->option_text("NAME");
+    app.add_option("-j,--jobs", o.jobs, "How many tables to convert at once (default: 1)")
+        ->check(CLI::Range(1u, kMaxJobs).description(""))
+        ->option_text("N");
+    app.add_flag("--trim", o.conversion.trimTrailingBlanks, "Drop the trailing blanks of text values");
+    app.add_option("--fields", fields, "Write only these columns, in this order (field names, case ignored)")
+        ->option_text("A,B,...");
+    std::string limit;
+    const CLI::Option* limitOption = app.add_option("--limit", limit, "Write the first N records only")->option_text("N");
+    app.add_flag("--info", o.info,
+                 "Describe the tables (version, code page, records, memo, fields) instead of converting them");
+    app.add_flag("--json", o.json, "With --info: one JSON document per table, one per line");
+    app.add_flag("--strict", o.strict, "Exit with 1 when a table has warnings");
+    app.add_flag("-q,--quiet", o.quiet, "Nothing on standard error but errors");
     app.add_flag("-v,--verbose", o.verbose, "Name every converted table with its record count and code page");
 
     try {
@@ -73,16 +169,28 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         outcome.output = kVersionLine + "\n";
         return outcome;
     } catch (const CLI::ParseError& e) {
-        outcome.exitCode = 2;
-        outcome.toStderr = true;
-        outcome.output = "corvane-convert: " + std::string(e.what()) + "\nRun with --help for more information.\n";
-        return outcome;
+        return usageError(std::string(e.what()) + " (see --help)");
     }
 
+    if (o.json && !o.info) return usageError("--json goes with --info");
+    if (delimiterWord.empty()) return usageError("--delimiter: the delimiter cannot be empty");
+    if (!o.localeName.empty() && !conversion::TextLocale::isKnownName(o.localeName))
+        return usageError("--locale: unknown locale \"" + o.localeName + "\"; known locales: " + knownLocales());
+    if (limitOption->count() > 0) {
+        const auto [end, error] = std::from_chars(limit.data(), limit.data() + limit.size(), o.conversion.recordLimit);
+        if (error != std::errc() || end != limit.data() + limit.size())
+            return usageError("--limit: \"" + limit + "\" is not a number of records");
+    }
     o.delimiter = delimiterFromWord(delimiterWord);
+    if (!fields.empty()) {
+        o.conversion.fieldNames = fieldNames(fields);
+        if (o.conversion.fieldNames.empty()) return usageError("--fields: a field name is missing in \"" + fields + "\"");
+    }
     o.conversion.encloseInQuotes = !noQuote;
     if (outFolder.empty()) {
         o.conversion.saveLocation = conversion::SaveLocation::BesideSource;
+    } else if (outFolder == "-") {
+        o.conversion.saveLocation = conversion::SaveLocation::StandardOutput;
     } else {
         o.conversion.saveLocation = conversion::SaveLocation::ToFolder;
         o.conversion.outputFolder = outFolder;
@@ -96,12 +204,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                                                                 : OutputEncoding::Utf8WithBom;
     if (!sourceEncoding.empty()) {
         const int codePage = dbf::codePageFromName(sourceEncoding, 1252);
-        if (codePage == 0 || !dbf::isSupportedCodePage(codePage)) {
-            outcome.exitCode = 2;
-            outcome.toStderr = true;
-            outcome.output = "corvane-convert: --source-encoding: unknown code page \"" + sourceEncoding + "\"\n";
-            return outcome;
-        }
+        if (codePage == 0 || !dbf::isSupportedCodePage(codePage))
+            return usageError("--source-encoding: unknown code page \"" + sourceEncoding + "\"");
         o.sourceEncoding = sourceEncoding;
     }
     while (!o.extension.empty() && o.extension.front() == '.') o.extension.erase(0, 1);

@@ -18,6 +18,9 @@ struct CliOptions {
     unsigned jobs = 1;
     bool quiet = false;
     bool verbose = false;               // one line per converted table: records and code page
+    bool info = false;                  // describe the tables instead of converting them
+    bool json = false;                  // the description as one JSON document per table
+    bool strict = false;                // a table with warnings fails the run
 };
 
 // The outcome of reading the command line: run with `options`, or stop with `exitCode` after

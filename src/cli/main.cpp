@@ -1,14 +1,17 @@
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
-#include <map>
-#include <thread>
+#include <optional>
 
 #include "cli/batch_run.h"
 #include "cli/cli_options.h"
 #include "cli/input_collection.h"
+#include "cli/messages.h"
+#include "cli/progress_display.h"
+#include "cli/run_report.h"
+#include "cli/table_info.h"
 #include "dbf/code_page_ids.h"
 #include "platform/terminal.h"
 #include "util/utf8_path.h"
@@ -21,11 +24,9 @@ extern "C" void onInterrupt(int) {
     interrupted = 1;
 }
 
-// "orders.dbf: memo file orders.fpt is missing" -> "memo file orders.fpt is missing" when the
-// line already names the table by its full path.
-std::string withoutTableName(const std::string& reason, const std::string& path) {
-    const std::string name = corvane::conversion::GetFileName(path) + ": ";
-    return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+int usageError(const std::string& text) {
+    std::cerr << corvane::cli::errorLine(text);
+    return 2;
 }
 
 }  // namespace
@@ -50,73 +51,86 @@ int main(int argc, char** argv) {
     if (!o.sourceEncoding.empty())
         settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.windowsCodePage);
 
-    if (o.conversion.saveLocation == conversion::SaveLocation::ToFolder) {
+    if (!o.info && o.conversion.saveLocation == conversion::SaveLocation::ToFolder) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(util::pathFromUtf8(o.conversion.outputFolder), ec)) {
-            std::cerr << "corvane-convert: the output folder " << o.conversion.outputFolder << " does not exist\n";
-            return 2;
-        }
+        if (!std::filesystem::is_directory(util::pathFromUtf8(o.conversion.outputFolder), ec))
+            return usageError("the output folder " + o.conversion.outputFolder + " does not exist");
     }
 
     const cli::CollectedInputs inputs = cli::collectInputs(o.inputs, o.extension, o.recursive);
-    for (const auto& problem : inputs.problems) std::cerr << "corvane-convert: " << problem << "\n";
+    const bool toStandardOutput = o.conversion.saveLocation == conversion::SaveLocation::StandardOutput;
+    if (!o.info && toStandardOutput && inputs.tables.size() != 1) {
+        for (const auto& problem : inputs.problems) std::cerr << cli::errorLine(problem);
+        return usageError("-o - writes one table to standard output, and " + std::to_string(inputs.tables.size()) +
+                          " tables were given");
+    }
+
+    auto openTable = [&](const std::string& path) {
+        dbf::ReadOptions readOptions;
+        readOptions.ansiCodePage = settings.text.ansiCodePage;
+        readOptions.codePageOverride = settings.text.sourceCodePageOverride;
+        return dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
+    };
+
+    if (o.info) {
+        for (const auto& problem : inputs.problems) std::cerr << cli::errorLine(problem);
+        bool failed = !inputs.problems.empty(), warned = false;
+        for (const std::string& path : inputs.tables) {
+            try {
+                const auto table = openTable(path);
+                std::cout << (o.json ? cli::describeTableAsJson(path, *table) : cli::describeTableAsText(path, *table));
+                if (!o.json && &path != &inputs.tables.back()) std::cout << "\n";
+                warned = warned || !table->warnings().empty();
+            } catch (const std::exception& e) {
+                std::cerr << cli::errorLine(path + ": " + cli::withoutTableName(e.what(), path));
+                failed = true;
+            }
+        }
+        std::cout.flush();
+        return failed || (o.strict && warned) ? 1 : 0;
+    }
+
+    // A column choice that does not fit a table is the user's mistake: say so before anything is written.
+    if (!o.conversion.fieldNames.empty()) {
+        for (const std::string& path : inputs.tables) {
+            std::unique_ptr<dbf::TableReader> table;
+            try {
+                table = openTable(path);
+            } catch (const std::exception&) {
+                continue;  // the conversion reports it with the other failures
+            }
+            try {
+                conversion::ChosenColumns(table->fields(), o.conversion.fieldNames);
+            } catch (const std::invalid_argument& e) {
+                return usageError("--fields: " + path + ": " + e.what());
+            }
+        }
+    }
 
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     const auto started = std::chrono::steady_clock::now();
     cli::BatchProgress progress;
-    std::atomic<bool> finished{false};
-    std::thread display;
-    const bool showProgress = !o.quiet && platform::standardErrorIsTerminal() && !inputs.tables.empty();
-    if (showProgress) {
-        display = std::thread([&] {
-            while (!finished.load()) {
-                std::fprintf(stderr, "\r%llu of %zu tables, %llu records",
-                             static_cast<unsigned long long>(progress.tablesDone.load()), inputs.tables.size(),
-                             static_cast<unsigned long long>(progress.records.load()));
-                std::fflush(stderr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            }
-            std::fprintf(stderr, "\r\033[K");
-        });
+    std::optional<cli::ProgressDisplay> display;
+    // CSV on the same terminal would be torn apart by a progress line.
+    if (!o.quiet && platform::standardErrorIsTerminal() && !inputs.tables.empty() &&
+        !(toStandardOutput && platform::standardOutputIsTerminal())) {
+        for (const std::string& path : inputs.tables) {
+            std::error_code ec;
+            const auto bytes = std::filesystem::file_size(util::pathFromUtf8(path), ec);
+            progress.tableBytes.push_back(ec ? 0 : bytes);
+        }
+        display.emplace(progress, inputs.tables);
     }
     const auto results = cli::runBatch(inputs.tables, settings, progress, [] { return interrupted != 0; });
-    finished = true;
-    if (display.joinable()) display.join();
+    display.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    std::size_t converted = 0, failed = 0;
-    std::uint64_t records = 0;
-    std::map<std::string, std::vector<std::string>> writers;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const auto& r = results[i];
-        const std::string& table = inputs.tables[i];
-        for (const auto& w : r.warnings) std::cerr << "warning: " << table << ": " << withoutTableName(w, table) << "\n";
-        if (r.status == conversion::ConversionStatus::Converted) {
-            if (o.verbose)
-                std::cerr << "converted: " << table << " -> " << r.outputPath << ": " << r.records << " records, "
-                          << r.codePage << "\n";
-            ++converted;
-            records += r.records;
-            writers[r.outputPath].push_back(table);
-        } else if (r.status != conversion::ConversionStatus::Cancelled) {
-            ++failed;
-            std::cerr << "error: " << table << ": " << withoutTableName(r.reason, table) << "\n";
-        }
-    }
-    for (const auto& [output, sources] : writers) {
-        if (sources.size() < 2) continue;
-        std::cerr << "warning: " << sources.size() << " tables were written to " << output << "; the last one, "
-                  << sources.back() << ", is what it holds\n";
-    }
-    char summary[256];
-    std::snprintf(summary, sizeof summary, "Converted %zu of %zu tables (%llu records) in %.2f s", converted,
-                  inputs.tables.size(), static_cast<unsigned long long>(records), seconds);
-    std::cout << summary;
-    if (failed) std::cout << "; " << failed << " failed";
-    if (interrupted) std::cout << "; interrupted";
-    std::cout << ".\n";
-
-    if (interrupted) return 130;
-    return (failed || !inputs.problems.empty()) ? 1 : 0;
+    cli::RunReport report;
+    report.quiet = o.quiet;
+    report.verbose = o.verbose;
+    report.strict = o.strict;
+    report.interrupted = interrupted != 0;
+    report.seconds = seconds;
+    return cli::reportRun(inputs, results, report, std::cerr);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 
@@ -31,6 +32,9 @@ public:
     virtual const TextSettings& textSettings() = 0;
     // The progress text ("Processing: orders.dbf (12)"), set for every record.
     virtual void setProgressText(std::string_view text) = 0;
+    // A table is open and its file holds this many records, deleted ones included: for a front end
+    // that shows how far a table has come.
+    virtual void tableOpened(std::uint64_t /*records*/) {}
     // Lets pending window events through; called once per record, so it must be cheap.
     virtual void pumpEvents() = 0;
     // A message box with an OK button under the application's title.

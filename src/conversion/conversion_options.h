@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <vector>
 
 // The user's choices as the conversion reads them, whichever front end holds them (the options
 // panel of the main window, or the command line).
 namespace corvane::conversion {
 
-enum class SaveLocation { None, ToFolder, BesideSource };
+enum class SaveLocation { None, ToFolder, BesideSource, StandardOutput };
 enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText };
 // System: the system code page (UTF-8 on a UTF-8 locale). Windows: the Windows code page of the
 // user's language, for spreadsheets on Windows.
@@ -19,6 +22,11 @@ struct ConversionOptions {
     std::string otherDelimiter;
     bool encloseInQuotes = true;
     OutputEncoding encoding = OutputEncoding::System;
+
+    // Command-line refinements; the window keeps these defaults.
+    bool trimTrailingBlanks = false;       // text values lose their trailing blanks
+    std::vector<std::string> fieldNames;   // the columns to write, in this order (case ignored); empty: all
+    std::uint64_t recordLimit = std::numeric_limits<std::uint64_t>::max();  // records to write at most
 };
 
 }  // namespace corvane::conversion

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <numeric>
+#include <stdexcept>
 
 #include "conversion/csv_field_text.h"
 #include "conversion/output_file.h"
@@ -65,6 +68,18 @@ private:
     std::size_t prefix_ = 0;
 };
 
+// Text without its trailing blanks, eight at a time, since fixed-width fields are often padded far.
+std::string_view withoutTrailingBlanks(std::string_view text) {
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    std::size_t n = text.size();
+    for (std::uint64_t word; n >= 8; n -= 8) {
+        std::memcpy(&word, text.data() + n - 8, 8);
+        if (word != kEightBlanks) break;
+    }
+    while (n > 0 && text[n - 1] == ' ') --n;
+    return text.substr(0, n);
+}
+
 // How lines are put together. Directly in the output's bytes when the output is UTF-8, or when it is
 // the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
 // encoded line by line.
@@ -102,8 +117,29 @@ std::string OutputPathFor(std::string_view sourcePath, const conversion::Convers
     case conversion::SaveLocation::ToFolder: folder = options.outputFolder; break;
     case conversion::SaveLocation::BesideSource: folder = GetFolderPath(sourcePath, separator); break;
     case conversion::SaveLocation::None: return {};
+    case conversion::SaveLocation::StandardOutput: return std::string(kStandardOutputPath);
     }
     return CleanPath(folder + separator + baseName + ".csv", separator);
+}
+
+std::vector<std::size_t> ChosenColumns(const std::vector<dbf::Field>& fields, const std::vector<std::string>& names) {
+    std::vector<std::size_t> columns;
+    if (names.empty()) {
+        columns.resize(fields.size());
+        std::iota(columns.begin(), columns.end(), std::size_t{0});
+        return columns;
+    }
+    for (const std::string& name : names) {
+        std::size_t j = 0;
+        while (j < fields.size() && !util::equalsIgnoringAsciiCase(fields[j].name, name)) ++j;
+        if (j == fields.size()) {
+            std::string known;
+            for (const auto& f : fields) known += (known.empty() ? "" : ", ") + f.name;
+            throw std::invalid_argument("the table has no field " + name + "; its fields are " + known);
+        }
+        columns.push_back(j);
+    }
+    return columns;
 }
 
 ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
@@ -120,6 +156,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         readOptions.codePageOverride = text.sourceCodePageOverride;
         table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), readOptions);
         result.codePage = dbf::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
+        environment.tableOpened(table->layout().fileRecords);
     } catch (const dbf::TableError& e) {
         result.reason = e.what();
         if (isMissingContainer(e)) {
@@ -134,6 +171,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
 
     std::string replacementNote;
     try {
+        const std::vector<std::size_t> columns = ChosenColumns(table->fields(), options.fieldNames);
         OutputFile out(result.outputPath, sourcePath);
         const int outCodePage = outputCodePage(options.encoding, text);
         auto encoder = TextEncoder::create(outCodePage);
@@ -169,23 +207,25 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         };
 
         const auto& fields = table->fields();
-        for (std::size_t j = 0; j < fields.size(); ++j) {
-            if (j) target.append(assembly.delimiter);
-            appendUtf8(fields[j].name, util::isAscii(fields[j].name));
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            if (k) target.append(assembly.delimiter);
+            const std::string& name = fields[columns[k]].name;
+            appendUtf8(name, util::isAscii(name));
         }
         endLine();
 
         ProgressText progress(displayName);
         std::int32_t recordNumber = 1;
-        while (table->next()) {
+        while (result.records < options.recordLimit && table->next()) {
             environment.setProgressText(progress.forRecord(recordNumber));
             environment.pumpEvents();
-            for (std::size_t j = 0; j < fields.size(); ++j) {
-                if (j) target.append(assembly.delimiter);
-                const dbf::Value value = table->value(j);
+            for (std::size_t k = 0; k < columns.size(); ++k) {
+                if (k) target.append(assembly.delimiter);
+                const dbf::Value value = table->value(columns[k]);
                 if (value.kind == dbf::ValueKind::Text) {
-                    // Already in the line's encoding: UTF-8, or the stored bytes of the output's page.
-                    fieldText.append(value.text, target);
+                    // Already in the line's encoding: UTF-8, or the stored bytes of the output's page,
+                    // where a blank is the byte 0x20 as well.
+                    fieldText.append(options.trimTrailingBlanks ? withoutTrailingBlanks(value.text) : value.text, target);
                 } else {
                     // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's
                     // own texts are not.

@@ -7,6 +7,7 @@
 
 #include "conversion/conversion_environment.h"
 #include "conversion/path_text.h"
+#include "dbf/table_reader.h"
 
 namespace corvane::conversion {
 
@@ -30,9 +31,15 @@ struct ConversionResult {
 std::string OutputPathFor(std::string_view sourcePath, const conversion::ConversionOptions& options,
                           char separator = kNativeSeparator);
 
+// The indexes of the columns to write: the fields `names` names (case ignored), in that order; every
+// field in table order when `names` is empty. Throws std::invalid_argument naming the first name the
+// table lacks and listing the fields it has.
+std::vector<std::size_t> ChosenColumns(const std::vector<dbf::Field>& fields, const std::vector<std::string>& names);
+
 // Converts one table into its CSV file: a header line of field names, then one line per record,
-// CR LF after every line. Save location, output folder and encoding are read from the environment
-// at the moment of the call. Never throws; the result tells what happened.
+// CR LF after every line. Save location, output folder, encoding, and the command line's column
+// choice, record limit and trimming are read from the environment at the moment of the call.
+// Never throws; the result tells what happened.
 ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
                                   bool encloseInQuotes, ConversionEnvironment& environment);
 

@@ -10,6 +10,11 @@
 
 #include "util/utf8_path.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace corvane::conversion {
 
 namespace {
@@ -31,6 +36,14 @@ std::string temporaryName(std::size_t targetNameLength, std::random_device& rand
 }  // namespace
 
 OutputFile::OutputFile(std::string targetPath, std::string_view source) : targetPath_(std::move(targetPath)) {
+    if (targetPath_ == kStandardOutputPath) {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);  // CR LF as written, not doubled
+#endif
+        toStandardOutput_ = true;
+        buffer_.reserve(kFlushBytes + (64 << 10));
+        return;
+    }
     if (targetPath_.empty()) throw std::runtime_error("no output path (no save location is chosen)");
     const auto target = util::pathFromUtf8(targetPath_);
     std::error_code ec;
@@ -61,7 +74,8 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_.get()) != buffer_.size()) {
+    std::FILE* const file = toStandardOutput_ ? stdout : file_.get();
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file) != buffer_.size()) {
         const int error = errno;
         throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));
     }
@@ -70,6 +84,14 @@ void OutputFile::flush() {
 
 void OutputFile::commit() {
     flush();
+    if (toStandardOutput_) {
+        if (std::fflush(stdout) != 0) {
+            const int error = errno;
+            throw std::runtime_error("writing to standard output failed: " + systemReason(error));
+        }
+        done_ = true;
+        return;
+    }
     if (std::fclose(file_.release()) != 0) {
         const int error = errno;
         throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));

@@ -8,6 +8,9 @@
 
 namespace corvane::conversion {
 
+// The target that stands for standard output: bytes go through as they come, nothing is moved or removed.
+inline constexpr std::string_view kStandardOutputPath = "-";
+
 // A CSV file being written. Bytes go to a temporary file in the target's folder through a large
 // buffer; commit() moves it over the target only when everything was written, so a failed or
 // cancelled conversion leaves no partial file and the previous output stays as it was. The previous
@@ -44,6 +47,7 @@ private:
     util::CFile file_;
     std::string buffer_;
     bool done_ = false;
+    bool toStandardOutput_ = false;
 };
 
 }  // namespace corvane::conversion

@@ -194,6 +194,32 @@ TextLocale fromEntry(const LocaleEntry& entry) {
                       std::string(entry.pm));
 }
 
+// A locale name without its code set and modifier ("de_DE.UTF-8@euro" -> "de_DE"); empty, "C" and
+// "POSIX" stand for the ISO formats.
+std::string_view baseName(std::string_view localeName) {
+    return localeName.substr(0, localeName.find_first_of(".@"));
+}
+
+bool isIsoName(std::string_view name) {
+    return name.empty() || name == "C" || name == "POSIX";
+}
+
+// The entry for a locale name: its own, else its language's main locale when `fallBack`; null when none.
+const LocaleEntry* findEntry(std::string_view name, bool fallBack) {
+    const std::size_t split = name.find_first_of("_-");
+    const std::string_view language = name.substr(0, split);
+    const std::string_view territory = split == std::string_view::npos ? std::string_view{} : name.substr(split + 1);
+
+    const LocaleEntry* languageMatch = nullptr;
+    for (const LocaleEntry& entry : kLocales) {
+        const std::string_view entryLanguage = entry.name.substr(0, entry.name.find('_'));
+        if (!util::equalsIgnoringAsciiCase(entryLanguage, language)) continue;
+        if (util::equalsIgnoringAsciiCase(entry.name.substr(entryLanguage.size() + 1), territory)) return &entry;
+        if (languageMatch == nullptr) languageMatch = &entry;
+    }
+    return fallBack || territory.empty() ? languageMatch : nullptr;
+}
+
 }  // namespace
 
 TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
@@ -211,24 +237,21 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
-    // "de_DE.UTF-8@euro" -> "de_DE"
-    const std::size_t cut = localeName.find_first_of(".@");
-    const std::string_view name = localeName.substr(0, cut);
-    if (name.empty() || name == "C" || name == "POSIX") {
-        return TextLocale(".", "yyyy-MM-dd", "HH:mm:ss");
-    }
-    const std::size_t split = name.find_first_of("_-");
-    const std::string_view language = name.substr(0, split);
-    const std::string_view territory = split == std::string_view::npos ? std::string_view{} : name.substr(split + 1);
+    const std::string_view name = baseName(localeName);
+    if (isIsoName(name)) return TextLocale(".", "yyyy-MM-dd", "HH:mm:ss");
+    const LocaleEntry* entry = findEntry(name, true);
+    return fromEntry(entry != nullptr ? *entry : kLocales.front());
+}
 
-    const LocaleEntry* languageMatch = nullptr;
-    for (const LocaleEntry& entry : kLocales) {
-        const std::string_view entryLanguage = entry.name.substr(0, entry.name.find('_'));
-        if (!util::equalsIgnoringAsciiCase(entryLanguage, language)) continue;
-        if (util::equalsIgnoringAsciiCase(entry.name.substr(entryLanguage.size() + 1), territory)) return fromEntry(entry);
-        if (languageMatch == nullptr) languageMatch = &entry;
-    }
-    return fromEntry(languageMatch != nullptr ? *languageMatch : kLocales.front());
+bool TextLocale::isKnownName(std::string_view localeName) {
+    const std::string_view name = baseName(localeName);
+    return isIsoName(name) || findEntry(name, false) != nullptr;
+}
+
+std::vector<std::string_view> TextLocale::knownNames() {
+    std::vector<std::string_view> names;
+    for (const LocaleEntry& entry : kLocales) names.push_back(entry.name);
+    return names;
 }
 
 std::string TextLocale::systemLocaleName() {

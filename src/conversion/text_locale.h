@@ -21,6 +21,11 @@ public:
     static TextLocale fromName(std::string_view localeName);
     // The locale the process runs under, from LC_ALL, LC_TIME, LANG (in that order); "C" when none.
     static std::string systemLocaleName();
+    // Whether fromName has this very locale ("de_DE", "de", "de_DE.UTF-8", "C", "POSIX"), rather
+    // than another territory of its language or en_US.
+    static bool isKnownName(std::string_view localeName);
+    // The locales fromName has, as language_TERRITORY.
+    static std::vector<std::string_view> knownNames();
 
     const std::string& decimalSeparator() const { return decimalSeparator_; }
     // Every text this locale writes (separators, literals, AM/PM) is ASCII.

@@ -115,6 +115,7 @@ public:
     int codePage() const override { return codePage_; }
     const std::string& codePageSource() const override { return codePageSource_; }
     const std::vector<std::string>& warnings() const override;
+    TableLayout layout() const override;
 
 private:
     void readHeader();
@@ -170,6 +171,9 @@ private:
     std::vector<std::uint64_t> unreadableCounts_;
     std::vector<std::uint32_t> firstUnreadable_;
     mutable std::vector<std::string> warningsText_;
+
+    std::string memoName_;
+    bool longNames_ = false;
 };
 
 DbfTableReader::DbfTableReader(const std::filesystem::path& tablePath, const ReadOptions& options, bool isContainer)
@@ -425,6 +429,7 @@ void DbfTableReader::openMemo() {
     auto found = findFileIgnoringCase(path_.parent_path(), stem + expected);
     if (!found && (expected == ".fpt" || expected == ".dbt"))
         found = findFileIgnoringCase(path_.parent_path(), stem + (expected == ".fpt" ? ".dbt" : ".fpt"));
+    memoName_ = found ? displayName(*found) : stem + expected;
     if (!found) fail("memo file " + stem + expected + " is missing");
     const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));
     try {
@@ -470,6 +475,7 @@ void DbfTableReader::applyContainerNames() {
             }
         }
         for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i].name = (*names)[i];
+        longNames_ = true;
     } catch (const TableError& e) {
         notes_.push_back(std::string("the database container could not be read (") + e.what() + "); short field names kept");
     }
@@ -749,6 +755,19 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
                                 " (first: record " + std::to_string(firstUnreadable_[i]) + ")");
     }
     return warningsText_;
+}
+
+TableLayout DbfTableReader::layout() const {
+    TableLayout layout;
+    layout.headerRecords = header_.recordCount;
+    layout.fileRecords = availableRecords_;
+    layout.headerLength = header_.headerLength;
+    layout.recordLength = header_.recordLength;
+    layout.memoFile = memoName_;
+    layout.memoMissing = !memoName_.empty() && !memo_;
+    layout.container = header_.backlink;
+    layout.longNamesFromContainer = longNames_;
+    return layout;
 }
 
 }  // namespace

@@ -43,6 +43,18 @@ struct ReadOptions {
     int ansiCodePage = 1252;    // what language driver 0 and 0x57 stand for
 };
 
+// What the header and the companion files say about a table, for describing it.
+struct TableLayout {
+    std::uint32_t headerRecords = 0;  // the record count the header states
+    std::uint64_t fileRecords = 0;    // complete records the file's size holds
+    std::uint32_t headerLength = 0;
+    std::uint32_t recordLength = 0;
+    std::string memoFile;             // the memo file's name; empty when no field needs one
+    bool memoMissing = false;         // the memo file was not found (the table was opened anyway)
+    std::string container;            // the database container as the header names it; empty when none
+    bool longNamesFromContainer = false;
+};
+
 class TableReader {
 public:
     // Opens a table and its memo file. Throws TableError when the table cannot be read.
@@ -71,6 +83,8 @@ public:
     virtual const std::string& codePageSource() const = 0;
     // Things worth telling the user that did not stop the table (count mismatch, odd bytes, ...).
     virtual const std::vector<std::string>& warnings() const = 0;
+
+    virtual TableLayout layout() const = 0;
 };
 
 }  // namespace corvane::dbf

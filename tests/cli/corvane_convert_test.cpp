@@ -1,44 +1,13 @@
 // Runs the real corvane-convert program and checks its files, messages and exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
-#include <sys/wait.h>
 
+#include "cli/program_run.h"
 #include "support/encoded_text.h"
-#include "support/table_builder.h"
 
 namespace corvane::testing {
 namespace {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// `locale`: the LC_ALL the program runs under; empty keeps the test's own environment.
-RunResult run(const std::vector<std::string>& args, const TempDir& dir, const std::string& locale = "") {
-    std::string command = (locale.empty() ? "" : "LC_ALL=" + quoted(locale) + " ") + quoted(CORVANE_CONVERT_EXE);
-    for (const auto& a : args) command += " " + quoted(a);
-    const auto errFile = dir / "stderr.txt";
-    command += " 2>" + quoted(errFile.string());
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile);
-    std::filesystem::remove(errFile);
-    return r;
-}
 
 void writeTable(const std::filesystem::path& path, const std::string& value) {
     TableBuilder t(0x03);
@@ -61,8 +30,8 @@ TEST_F(CorvaneConvert, ConvertsFilesIntoTheOutputFolder) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "out/a.csv"), "\"NAME\",\"QTY\"\r\n\"alpha   \",\"2.5\"\r\n");
     EXPECT_EQ(readFile(dir / "out/b.csv"), "\"NAME\",\"QTY\"\r\n\"beta    \",\"2.5\"\r\n");
-    EXPECT_NE(r.out.find("Converted 2 of 2 tables (2 records)"), std::string::npos) << r.out;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.errLines(), std::vector<std::string>{"Converted 2 of 2 tables (2 records) in T s."});
 }
 
 TEST_F(CorvaneConvert, DelimiterQuotingLocaleAndEncodingOptions) {
@@ -94,7 +63,9 @@ TEST_F(CorvaneConvert, SourceEncodingOverridesTheTable) {
     const auto r = run({p("dos.dbf"), "--source-encoding", "cp866", "--encoding", "utf-8", "--verbose"}, dir);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "dos.csv"), "\"NAME\"\r\n\"При\"\r\n");
-    EXPECT_EQ(r.err, "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 records, cp866 (chosen by the user)\n");
+    EXPECT_EQ(r.errLines(), (std::vector<std::string>{
+                                "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 records, cp866 (chosen by the user)",
+                                "Converted 1 of 1 tables (1 records) in T s."}));
 }
 
 TEST_F(CorvaneConvert, TextShowsTheCodePageOfATableThatNamesNone) {
@@ -107,7 +78,9 @@ TEST_F(CorvaneConvert, TextShowsTheCodePageOfATableThatNamesNone) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "dos.csv"), "\"CITY\"\r\n\"Москва          \"\r\n\"Новосибирск     \"\r\n"
                                          "\"Екатеринбург    \"\r\n\"Нижний Новгород \"\r\n");
-    EXPECT_EQ(r.err, "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 4 records, cp866 (guessed from the text)\n");
+    EXPECT_EQ(r.errLines(), (std::vector<std::string>{
+                                "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 4 records, cp866 (guessed from the text)",
+                                "Converted 1 of 1 tables (4 records) in T s."}));
 }
 
 TEST_F(CorvaneConvert, FoldersWithExtensionAndRecursion) {
@@ -147,8 +120,9 @@ TEST_F(CorvaneConvert, AFailedTableGetsOneLineAndTheOthersStillConvert) {
     EXPECT_NE(r.err.find("error: " + p("orders.dbf") + ": memo file orders.fpt is missing\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("error: " + p("junk.dbf") + ": "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("error: " + p("missing.dbf") + ": "), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Converted 1 of 4 tables"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("3 failed"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Converted 1 of 4 tables"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("3 failed"), std::string::npos) << r.err;
 }
 
 // "System" is the locale's character set, "Windows" the page of its language; what a page cannot
@@ -161,22 +135,25 @@ TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
     t.write(dir / "ru.dbf");
     const std::string utf8 = "\"NAME\"\r\n\"Привет\"\r\n";
     const std::string lost = "\"NAME\"\r\n\"??????\"\r\n";
-    const std::string warning =
-        "warning: " + p("ru.dbf") + ": 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them\n";
+    const std::vector<std::string> clean = {"Converted 1 of 1 tables (1 records) in T s."};
+    const std::vector<std::string> warning = {
+        "corvane-convert: warning: " + p("ru.dbf") +
+            ": 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them",
+        "Converted 1 of 1 tables (1 records) in T s; 1 with warnings."};
     struct Case {
         std::string locale;
         std::vector<std::string> options;
         std::string expected;
-        std::string err;
+        std::vector<std::string> err;
     } cases[] = {
-        {"C.UTF-8", {}, utf8, ""},
-        {"C.UTF-8", {"-e", "system"}, utf8, ""},
-        {"C.UTF-8", {"--encoding", "ANSI"}, utf8, ""},
+        {"C.UTF-8", {}, utf8, clean},
+        {"C.UTF-8", {"-e", "system"}, utf8, clean},
+        {"C.UTF-8", {"--encoding", "ANSI"}, utf8, clean},
         {"C.UTF-8", {"-e", "windows"}, lost, warning},
-        {"C.UTF-8", {"-e", "windows", "--locale", "ru_RU"}, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2\"\r\n", ""},
+        {"C.UTF-8", {"-e", "windows", "--locale", "ru_RU"}, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2\"\r\n", clean},
         {"C", {}, lost, warning},
-        {"C", {"-e", "utf-8"}, utf8, ""},
-        {"C", {"-e", "utf-8-bom"}, "\xEF\xBB\xBF" + utf8, ""},
+        {"C", {"-e", "utf-8"}, utf8, clean},
+        {"C", {"-e", "utf-8-bom"}, "\xEF\xBB\xBF" + utf8, clean},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{p("ru.dbf")};
@@ -185,7 +162,7 @@ TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
         const std::string label = c.locale + (c.options.empty() ? "" : " " + c.options[1]);
         EXPECT_EQ(r.exitCode, 0) << label << ": " << r.err;
         EXPECT_EQ(readFile(dir / "ru.csv"), c.expected) << label;
-        EXPECT_EQ(r.err, c.err) << label;
+        EXPECT_EQ(r.errLines(), c.err) << label;
     }
 }
 
@@ -198,7 +175,9 @@ TEST_F(CorvaneConvert, ATableIsNeverReplacedByItsOwnCsv) {
     for (const auto& args : cases) {
         const auto r = run(args, dir);
         EXPECT_EQ(r.exitCode, 1) << args.back();
-        EXPECT_EQ(r.err, "error: " + p("in/t.csv") + ": the output " + p("in/t.csv") + " would replace the table itself\n")
+        EXPECT_EQ(r.errLines(), (std::vector<std::string>{"corvane-convert: error: " + p("in/t.csv") + ": the output " +
+                                                              p("in/t.csv") + " would replace the table itself",
+                                                          "Converted 0 of 1 tables (0 records) in T s; 1 failed."}))
             << args.back();
         EXPECT_EQ(readFile(dir / "in/t.csv"), table) << args.back();
     }

@@ -1,0 +1,98 @@
+#include "cli/progress_display.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "conversion/path_text.h"
+#include "platform/terminal.h"
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr auto kRefresh = std::chrono::milliseconds(200);
+// An estimate needs a run long enough for the speed to mean something.
+constexpr double kSecondsBeforeEstimate = 3.0;
+
+std::string percent(double fraction) {
+    return std::to_string(static_cast<int>(std::floor(std::clamp(fraction, 0.0, 1.0) * 100.0))) + "%";
+}
+
+// Cut to `width` bytes without splitting a UTF-8 character.
+void clip(std::string& text, std::size_t width) {
+    if (text.size() <= width) return;
+    std::size_t end = width;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+}
+
+}  // namespace
+
+std::string timeLeftText(double seconds) {
+    const long s = std::max(1L, std::lround(seconds));
+    char text[48];
+    if (s < 60) {
+        std::snprintf(text, sizeof text, "about %ld s left", s < 10 ? s : (s + 4) / 5 * 5);
+    } else if (s < 3600) {
+        std::snprintf(text, sizeof text, "about %ld min left", (s + 30) / 60);
+    } else {
+        const long minutes = (s + 30) / 60;
+        std::snprintf(text, sizeof text, "about %ld h %02ld min left", minutes / 60, minutes % 60);
+    }
+    return text;
+}
+
+ProgressDisplay::ProgressDisplay(const BatchProgress& progress, const std::vector<std::string>& tables)
+    : progress_(progress), tables_(tables) {
+    for (std::uint64_t bytes : progress_.tableBytes) totalBytes_ += bytes;
+    thread_ = std::thread([this] { show(); });
+}
+
+ProgressDisplay::~ProgressDisplay() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void ProgressDisplay::show() {
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!wake_.wait_for(lock, kRefresh, [this] { return stop_; })) {
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::string text = line(elapsed);
+        clip(text, static_cast<std::size_t>(std::max(20, platform::standardErrorColumns() - 1)));
+        std::fprintf(stderr, "\r%s\033[K", text.c_str());
+        std::fflush(stderr);
+    }
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+}
+
+std::string ProgressDisplay::line(double elapsedSeconds) const {
+    // Tables weigh by their file size (by one each when sizes are unknown).
+    const bool bySize = totalBytes_ > 0;
+    double done = bySize ? static_cast<double>(progress_.bytesDone.load()) : static_cast<double>(progress_.tablesDone.load());
+    std::string current;
+    for (const auto& worker : progress_.workers) {
+        const std::size_t table = worker.table.load();
+        if (table == BatchProgress::kIdle || table >= tables_.size()) continue;
+        const std::uint64_t expected = worker.expected.load();
+        const double fraction =
+            expected ? std::min(1.0, static_cast<double>(worker.records.load()) / static_cast<double>(expected)) : 0.0;
+        done += fraction * (bySize ? static_cast<double>(progress_.tableBytes[table]) : 1.0);
+        current += " | " + conversion::GetFileName(tables_[table]) + " " + percent(fraction);
+    }
+    const double run = std::min(1.0, done / (bySize ? static_cast<double>(totalBytes_) : static_cast<double>(tables_.size())));
+    std::string text = percent(run) + " of the run (" + std::to_string(progress_.tablesDone.load()) + " of " +
+                       std::to_string(tables_.size()) + " tables done)" + current;
+    if (elapsedSeconds >= kSecondsBeforeEstimate && run >= 0.01 && run < 1.0)
+        text += " | " + timeLeftText(elapsedSeconds * (1.0 - run) / run);
+    return text;
+}
+
+}  // namespace corvane::cli

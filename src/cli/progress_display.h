@@ -1,0 +1,39 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/batch_run.h"
+
+namespace corvane::cli {
+
+// A live line on standard error while a run goes on: how far the run is, each table being converted
+// with its own percentage, and on long runs the time left. Clears its line when it ends.
+class ProgressDisplay {
+public:
+    ProgressDisplay(const BatchProgress& progress, const std::vector<std::string>& tables);
+    ~ProgressDisplay();
+    ProgressDisplay(const ProgressDisplay&) = delete;
+    ProgressDisplay& operator=(const ProgressDisplay&) = delete;
+
+private:
+    void show();
+    std::string line(double elapsedSeconds) const;
+
+    const BatchProgress& progress_;
+    const std::vector<std::string>& tables_;
+    std::uint64_t totalBytes_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// "about 40 s left", "about 3 min left", "about 1 h 05 min left".
+std::string timeLeftText(double seconds);
+
+}  // namespace corvane::cli

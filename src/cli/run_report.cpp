@@ -1,0 +1,63 @@
+#include "cli/run_report.h"
+
+#include <cstdio>
+#include <map>
+
+#include "cli/messages.h"
+#include "conversion/output_file.h"
+
+namespace corvane::cli {
+
+std::string withoutTableName(const std::string& reason, const std::string& path) {
+    const std::string name = conversion::GetFileName(path) + ": ";
+    return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
+}
+
+int reportRun(const CollectedInputs& inputs, const std::vector<conversion::ConversionResult>& results,
+              const RunReport& report, std::ostream& err) {
+    const bool showWarnings = !report.quiet || report.strict;
+    for (const auto& problem : inputs.problems) err << errorLine(problem);
+
+    std::size_t converted = 0, failed = 0, warned = 0;
+    std::uint64_t records = 0;
+    std::map<std::string, std::vector<std::string>> writers;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto& r = results[i];
+        const std::string& table = inputs.tables[i];
+        if (!r.warnings.empty()) ++warned;
+        if (showWarnings)
+            for (const auto& w : r.warnings) err << warningLine(table + ": " + withoutTableName(w, table));
+        if (r.status == conversion::ConversionStatus::Converted) {
+            const std::string output = r.outputPath == conversion::kStandardOutputPath ? "standard output" : r.outputPath;
+            if (report.verbose && !report.quiet)
+                err << "converted: " << table << " -> " << output << ": " << r.records << " records, " << r.codePage << "\n";
+            ++converted;
+            records += r.records;
+            writers[r.outputPath].push_back(table);
+        } else if (r.status != conversion::ConversionStatus::Cancelled) {
+            ++failed;
+            err << errorLine(table + ": " + withoutTableName(r.reason, table));
+        }
+    }
+    for (const auto& [output, sources] : writers) {
+        if (sources.size() < 2 || !showWarnings) continue;
+        err << warningLine(std::to_string(sources.size()) + " tables were written to " + output + "; the last one, " +
+                           sources.back() + ", is what it holds");
+    }
+    if (!report.quiet) {
+        char summary[256];
+        std::snprintf(summary, sizeof summary, "Converted %zu of %zu tables (%llu records) in %.2f s", converted,
+                      inputs.tables.size(), static_cast<unsigned long long>(records), report.seconds);
+        err << summary;
+        if (failed) err << "; " << failed << " failed";
+        if (warned) err << "; " << warned << " with warnings";
+        if (report.interrupted) err << "; interrupted";
+        err << ".\n";
+    }
+
+    if (report.interrupted) return 130;
+    if (failed || !inputs.problems.empty()) return 1;
+    return report.strict && warned ? 1 : 0;
+}
+
+}  // namespace corvane::cli

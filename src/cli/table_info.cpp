@@ -1,0 +1,193 @@
+#include "cli/table_info.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dbf/code_page_ids.h"
+
+namespace corvane::cli {
+
+namespace {
+
+std::string hexByte(std::uint8_t b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+// A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8 (a
+// path or a container name as stored) become U+FFFD so the document stays valid.
+void appendJsonString(std::string_view text, std::string& out) {
+    out.push_back('"');
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            out.append(escaped);
+        } else if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+            bool valid = length != 0 && i + length <= text.size();
+            for (std::size_t k = 1; valid && k < length; ++k)
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            if (valid && length == 3) {
+                const auto next = static_cast<unsigned char>(text[i + 1]);
+                valid = !(c == 0xE0 && next < 0xA0) && !(c == 0xED && next >= 0xA0);  // overlong, surrogate
+            } else if (valid && length == 4) {
+                const auto next = static_cast<unsigned char>(text[i + 1]);
+                valid = !(c == 0xF0 && next < 0x90) && !(c == 0xF4 && next >= 0x90);  // overlong, past U+10FFFF
+            }
+            if (valid) {
+                out.append(text.substr(i, length));
+                i += length;
+            } else {
+                out.append("\\uFFFD");
+                ++i;
+            }
+            continue;
+        }
+        ++i;
+    }
+    out.push_back('"');
+}
+
+// Characters, not bytes, for lining up columns.
+std::size_t displayWidth(std::string_view utf8) {
+    return static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(text);
+    out.append(width > displayWidth(text) ? width - displayWidth(text) : 0, ' ');
+    return out;
+}
+
+std::string memoText(const dbf::TableLayout& layout) {
+    if (layout.memoFile.empty()) return "none";
+    return layout.memoMissing ? layout.memoFile + " (missing)" : layout.memoFile;
+}
+
+std::string containerText(const dbf::TableLayout& layout) {
+    if (layout.container.empty()) return "none";
+    return layout.container + (layout.longNamesFromContainer ? " (long field names from it)" : " (short field names kept)");
+}
+
+}  // namespace
+
+std::string versionName(std::uint8_t version) {
+    switch (version) {
+    case 0x02: return "dBASE II";
+    case 0x03: return "dBASE III or later, FoxBASE, FoxPro, without memo";
+    case 0x04: return "dBASE 7";
+    case 0x30: return "Visual FoxPro";
+    case 0x31: return "Visual FoxPro with autoincrement";
+    case 0x32: return "Visual FoxPro with varchar or varbinary";
+    case 0x43: return "dBASE IV SQL system table";
+    case 0x63: return "dBASE IV SQL table";
+    case 0x7B: return "dBASE IV with memo";
+    case 0x83: return "dBASE III with memo";
+    case 0x8B: return "dBASE IV with memo";
+    case 0x8C: return "dBASE 7 with memo";
+    case 0xCB: return "dBASE IV SQL table with memo";
+    case 0xF5: return "FoxPro 2 with memo";
+    case 0xFB: return "FoxBASE with memo";
+    default: return "unknown";
+    }
+}
+
+std::string describeTableAsText(const std::string& path, const dbf::TableReader& table) {
+    const dbf::TableLayout layout = table.layout();
+    std::string out = path + "\n";
+    auto line = [&](std::string_view label, const std::string& value) {
+        out.append("  ").append(padded(label, 15)).append(value).append("\n");
+    };
+    line("version", hexByte(table.version()) + " " + versionName(table.version()));
+    line("code page", dbf::codePageDisplayName(table.codePage()) + " (" + table.codePageSource() + ")");
+    line("records", std::to_string(layout.headerRecords) + " in the header, " + std::to_string(layout.fileRecords) +
+                        " in the file");
+    line("header length", std::to_string(layout.headerLength) + " bytes");
+    line("record length", std::to_string(layout.recordLength) + " bytes");
+    line("memo file", memoText(layout));
+    line("database", containerText(layout));
+    for (const auto& warning : table.warnings()) line("warning", warning);
+
+    const auto& fields = table.fields();
+    std::size_t nameWidth = 4;
+    for (const auto& f : fields) nameWidth = std::max(nameWidth, displayWidth(f.name));
+    line("fields", std::to_string(fields.size()));
+    out.append("    ").append(padded("name", nameWidth)).append("  type  length  decimals  flags\n");
+    for (const auto& f : fields) {
+        char numbers[64];
+        std::snprintf(numbers, sizeof numbers, "  %-4c  %6u  %8u", f.type, static_cast<unsigned>(f.length),
+                      static_cast<unsigned>(f.decimals));
+        std::string flags;
+        if (f.nullBit >= 0) flags = "nullable";
+        if (f.varLengthBit >= 0) flags += flags.empty() ? "varlength" : " varlength";
+        out.append("    ").append(padded(f.name, nameWidth)).append(numbers);
+        if (!flags.empty()) out.append("  ").append(flags);
+        out.append("\n");
+    }
+    return out;
+}
+
+std::string describeTableAsJson(const std::string& path, const dbf::TableReader& table) {
+    const dbf::TableLayout layout = table.layout();
+    std::string out = "{\"path\":";
+    appendJsonString(path, out);
+    auto number = [&](std::string_view key, std::uint64_t value) {
+        out.append(",\"").append(key).append("\":").append(std::to_string(value));
+    };
+    auto text = [&](std::string_view key, std::string_view value) {
+        out.append(",\"").append(key).append("\":");
+        appendJsonString(value, out);
+    };
+    auto textOrNull = [&](std::string_view key, std::string_view value) {
+        if (value.empty()) {
+            out.append(",\"").append(key).append("\":null");
+        } else {
+            text(key, value);
+        }
+    };
+    auto flag = [&](std::string_view key, bool value) {
+        out.append(",\"").append(key).append("\":").append(value ? "true" : "false");
+    };
+    number("version", table.version());
+    text("versionName", versionName(table.version()));
+    text("codePage", dbf::codePageDisplayName(table.codePage()));
+    text("codePageSource", table.codePageSource());
+    number("headerRecords", layout.headerRecords);
+    number("fileRecords", layout.fileRecords);
+    number("headerLength", layout.headerLength);
+    number("recordLength", layout.recordLength);
+    textOrNull("memoFile", layout.memoFile);
+    flag("memoMissing", layout.memoMissing);
+    textOrNull("database", layout.container);
+    flag("longNamesFromDatabase", layout.longNamesFromContainer);
+    out.append(",\"warnings\":[");
+    for (const auto& warning : table.warnings()) {
+        if (out.back() != '[') out.push_back(',');
+        appendJsonString(warning, out);
+    }
+    out.append("],\"fields\":[");
+    for (const auto& f : table.fields()) {
+        if (out.back() != '[') out.push_back(',');
+        out.append("{\"name\":");
+        appendJsonString(f.name, out);
+        text("type", std::string_view(&f.type, 1));
+        number("length", f.length);
+        number("decimals", f.decimals);
+        flag("nullable", f.nullBit >= 0);
+        flag("varLength", f.varLengthBit >= 0);
+        out.push_back('}');
+    }
+    out.append("]}\n");
+    return out;
+}
+
+}  // namespace corvane::cli
