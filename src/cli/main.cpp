@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
         dbf::ReadOptions readOptions;
         readOptions.ansiCodePage = settings.text.ansiCodePage;
         readOptions.codePageOverride = settings.text.sourceCodePageOverride;
+        readOptions.allowMissingContainer = o.info;  // a description says the container is missing
         return dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
     };
 

@@ -75,6 +75,7 @@ std::string memoText(const dbf::TableLayout& layout) {
 
 std::string containerText(const dbf::TableLayout& layout) {
     if (layout.container.empty()) return "none";
+    if (layout.containerMissing) return layout.container + " (missing; short field names kept)";
     return layout.container + (layout.longNamesFromContainer ? " (long field names from it)" : " (short field names kept)");
 }
 
@@ -168,6 +169,7 @@ std::string describeTableAsJson(const std::string& path, const dbf::TableReader&
     textOrNull("memoFile", layout.memoFile);
     flag("memoMissing", layout.memoMissing);
     textOrNull("database", layout.container);
+    flag("databaseMissing", layout.containerMissing);
     flag("longNamesFromDatabase", layout.longNamesFromContainer);
     out.append(",\"warnings\":[");
     for (const auto& warning : table.warnings()) {

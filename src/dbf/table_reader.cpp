@@ -173,6 +173,8 @@ private:
     mutable std::vector<std::string> warningsText_;
 
     std::string memoName_;
+    bool memoMissing_ = false;
+    bool containerMissing_ = false;
     bool longNames_ = false;
 };
 
@@ -430,6 +432,7 @@ void DbfTableReader::openMemo() {
     if (!found && (expected == ".fpt" || expected == ".dbt"))
         found = findFileIgnoringCase(path_.parent_path(), stem + (expected == ".fpt" ? ".dbt" : ".fpt"));
     memoName_ = found ? displayName(*found) : stem + expected;
+    memoMissing_ = !found;
     if (!found) fail("memo file " + stem + expected + " is missing");
     const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));
     try {
@@ -449,6 +452,8 @@ void DbfTableReader::applyContainerNames() {
     if (linkPath.is_relative() && link.find(':') == std::string::npos)
         container = findFileIgnoringCase(folder / linkPath.parent_path(), util::pathToUtf8(linkPath.filename()));
     if (!container) container = findFileIgnoringCase(folder, util::pathToUtf8(linkPath.filename()));
+    containerMissing_ = !container;
+    if (!container && options_.allowMissingContainer) return;
     if (!container) {
         fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there",
              kGenericFailureNumber);
@@ -764,8 +769,9 @@ TableLayout DbfTableReader::layout() const {
     layout.headerLength = header_.headerLength;
     layout.recordLength = header_.recordLength;
     layout.memoFile = memoName_;
-    layout.memoMissing = !memoName_.empty() && !memo_;
+    layout.memoMissing = memoMissing_;
     layout.container = header_.backlink;
+    layout.containerMissing = containerMissing_;
     layout.longNamesFromContainer = longNames_;
     return layout;
 }

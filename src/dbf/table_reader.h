@@ -41,6 +41,7 @@ struct Field {
 struct ReadOptions {
     int codePageOverride = 0;   // 0: take the code page from the table (.cpg, language driver)
     int ansiCodePage = 1252;    // what language driver 0 and 0x57 stand for
+    bool allowMissingContainer = false;  // a missing database container keeps the short names instead of failing
 };
 
 // What the header and the companion files say about a table, for describing it.
@@ -52,6 +53,7 @@ struct TableLayout {
     std::string memoFile;             // the memo file's name; empty when no field needs one
     bool memoMissing = false;         // the memo file was not found (the table was opened anyway)
     std::string container;            // the database container as the header names it; empty when none
+    bool containerMissing = false;    // the container was not found (the table was opened anyway)
     bool longNamesFromContainer = false;
 };
 
