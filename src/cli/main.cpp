@@ -75,12 +75,13 @@ int main(int argc, char** argv) {
 
     if (o.info) {
         for (const auto& problem : inputs.problems) std::cerr << cli::errorLine(problem);
-        bool failed = !inputs.problems.empty(), warned = false;
+        bool failed = !inputs.problems.empty(), warned = false, described = false;
         for (const std::string& path : inputs.tables) {
             try {
                 const auto table = openTable(path);
+                if (described && !o.json) std::cout << "\n";  // a blank line between texts
                 std::cout << (o.json ? cli::describeTableAsJson(path, *table) : cli::describeTableAsText(path, *table));
-                if (!o.json && &path != &inputs.tables.back()) std::cout << "\n";
+                described = true;
                 warned = warned || !table->warnings().empty();
             } catch (const std::exception& e) {
                 std::cerr << cli::errorLine(path + ": " + cli::withoutTableName(e.what(), path));

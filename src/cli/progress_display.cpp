@@ -64,8 +64,7 @@ void ProgressDisplay::show() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, kRefresh, [this] { return stop_; })) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::string text = line(elapsed);
-        clip(text, static_cast<std::size_t>(std::max(20, platform::standardErrorColumns() - 1)));
+        const std::string text = line(elapsed, static_cast<std::size_t>(std::max(20, platform::standardErrorColumns() - 1)));
         std::fprintf(stderr, "\r%s\033[K", text.c_str());
         std::fflush(stderr);
     }
@@ -73,11 +72,11 @@ void ProgressDisplay::show() {
     std::fflush(stderr);
 }
 
-std::string ProgressDisplay::line(double elapsedSeconds) const {
+std::string ProgressDisplay::line(double elapsedSeconds, std::size_t width) const {
     // Tables weigh by their file size (by one each when sizes are unknown).
     const bool bySize = totalBytes_ > 0;
     double done = bySize ? static_cast<double>(progress_.bytesDone.load()) : static_cast<double>(progress_.tablesDone.load());
-    std::string current;
+    std::vector<std::string> current;
     for (const auto& worker : progress_.workers) {
         const std::size_t table = worker.table.load();
         if (table == BatchProgress::kIdle || table >= tables_.size()) continue;
@@ -85,13 +84,30 @@ std::string ProgressDisplay::line(double elapsedSeconds) const {
         const double fraction =
             expected ? std::min(1.0, static_cast<double>(worker.records.load()) / static_cast<double>(expected)) : 0.0;
         done += fraction * (bySize ? static_cast<double>(progress_.tableBytes[table]) : 1.0);
-        current += " | " + conversion::GetFileName(tables_[table]) + " " + percent(fraction);
+        current.push_back(conversion::GetFileName(tables_[table]) + " " + percent(fraction));
     }
     const double run = std::min(1.0, done / (bySize ? static_cast<double>(totalBytes_) : static_cast<double>(tables_.size())));
-    std::string text = percent(run) + " of the run (" + std::to_string(progress_.tablesDone.load()) + " of " +
-                       std::to_string(tables_.size()) + " tables done)" + current;
+    std::string head;
+    if (tables_.size() > 1)
+        head = "run " + percent(run) + ", " + std::to_string(progress_.tablesDone.load()) + " of " +
+               std::to_string(tables_.size()) + " tables done";
+    std::string tail;
     if (elapsedSeconds >= kSecondsBeforeEstimate && run >= 0.01 && run < 1.0)
-        text += " | " + timeLeftText(elapsedSeconds * (1.0 - run) / run);
+        tail = timeLeftText(elapsedSeconds * (1.0 - run) / run);
+
+    // The run and the time left matter most: tables go first when the line is too long.
+    auto joined = [&] {
+        std::string text = head;
+        for (const auto& part : current) text += (text.empty() ? "" : " | ") + part;
+        if (!tail.empty()) text += (text.empty() ? "" : " | ") + tail;
+        return text;
+    };
+    std::string text = joined();
+    while (text.size() > width && current.size() > (head.empty() ? 1u : 0u)) {
+        current.pop_back();
+        text = joined();
+    }
+    clip(text, width);
     return text;
 }
 

@@ -22,7 +22,8 @@ public:
 
 private:
     void show();
-    std::string line(double elapsedSeconds) const;
+    // The line for this moment, at most `width` bytes.
+    std::string line(double elapsedSeconds, std::size_t width) const;
 
     const BatchProgress& progress_;
     const std::vector<std::string>& tables_;

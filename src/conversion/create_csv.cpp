@@ -1,5 +1,6 @@
 #include "conversion/create_csv.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -68,13 +69,19 @@ private:
     std::size_t prefix_ = 0;
 };
 
-// Text without its trailing blanks, eight at a time, since fixed-width fields are often padded far.
+// Text without its trailing blanks, eight bytes at a time: fixed-width fields are often padded far.
 std::string_view withoutTrailingBlanks(std::string_view text) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
     std::size_t n = text.size();
-    for (std::uint64_t word; n >= 8; n -= 8) {
+    for (; n >= 8; n -= 8) {
+        std::uint64_t word;
         std::memcpy(&word, text.data() + n - 8, 8);
-        if (word != kEightBlanks) break;
+        if (const std::uint64_t other = word ^ kEightBlanks) {
+            // The last byte in memory that is not a blank ends the text.
+            const int blanks = std::endian::native == std::endian::little ? std::countl_zero(other) / 8
+                                                                           : std::countr_zero(other) / 8;
+            return text.substr(0, n - static_cast<std::size_t>(blanks));
+        }
     }
     while (n > 0 && text[n - 1] == ' ') --n;
     return text.substr(0, n);
