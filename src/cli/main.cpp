@@ -66,9 +66,7 @@ int main(int argc, char** argv) {
     }
 
     auto openTable = [&](const std::string& path) {
-        dbf::ReadOptions readOptions;
-        readOptions.ansiCodePage = settings.text.ansiCodePage;
-        readOptions.codePageOverride = settings.text.sourceCodePageOverride;
+        dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
         readOptions.allowMissingContainer = o.info;  // a description says the container is missing
         return dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
     };

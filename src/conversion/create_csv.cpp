@@ -129,6 +129,13 @@ std::string OutputPathFor(std::string_view sourcePath, const conversion::Convers
     return CleanPath(folder + separator + baseName + ".csv", separator);
 }
 
+dbf::ReadOptions TableReadOptions(const TextSettings& text) {
+    dbf::ReadOptions readOptions;
+    readOptions.ansiCodePage = text.windowsCodePage;
+    readOptions.codePageOverride = text.sourceCodePageOverride;
+    return readOptions;
+}
+
 std::vector<std::size_t> ChosenColumns(const std::vector<dbf::Field>& fields, const std::vector<std::string>& names) {
     std::vector<std::size_t> columns;
     if (names.empty()) {
@@ -158,10 +165,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
 
     std::unique_ptr<dbf::TableReader> table;
     try {
-        dbf::ReadOptions readOptions;
-        readOptions.ansiCodePage = text.windowsCodePage;
-        readOptions.codePageOverride = text.sourceCodePageOverride;
-        table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), readOptions);
+        table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), TableReadOptions(text));
         result.codePage = dbf::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
         environment.tableOpened(table->layout().fileRecords);
     } catch (const dbf::TableError& e) {

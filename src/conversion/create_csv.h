@@ -31,6 +31,9 @@ struct ConversionResult {
 std::string OutputPathFor(std::string_view sourcePath, const conversion::ConversionOptions& options,
                           char separator = kNativeSeparator);
 
+// How the conversion opens tables, for a front end that opens them itself to check or describe them.
+dbf::ReadOptions TableReadOptions(const TextSettings& text);
+
 // The indexes of the columns to write: the fields `names` names (case ignored), in that order; every
 // field in table order when `names` is empty. Throws std::invalid_argument naming the first name the
 // table lacks and listing the fields it has.
