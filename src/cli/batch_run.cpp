@@ -14,9 +14,8 @@ namespace {
 // The command line has no window: options are fixed, progress is counted, messages go to the result.
 class CliEnvironment final : public conversion::ConversionEnvironment {
 public:
-    CliEnvironment(const BatchSettings& settings, BatchProgress& progress, BatchProgress::Worker& worker,
-                   const std::function<bool()>& cancelled)
-        : settings_(settings), progress_(progress), worker_(worker), cancelled_(cancelled) {}
+    CliEnvironment(const BatchSettings& settings, BatchProgress::Worker& worker, const std::function<bool()>& cancelled)
+        : settings_(settings), worker_(worker), cancelled_(cancelled) {}
 
     conversion::ConversionOptions conversionOptions() override { return settings_.options; }
     const conversion::TextSettings& textSettings() override { return settings_.text; }
@@ -25,7 +24,7 @@ public:
         worker_.expected.store(records, std::memory_order_relaxed);
     }
     void setProgressText(std::string_view) override {
-        // Counted in batches so parallel tables do not fight over one counter.
+        // Counted in batches, so the display's reading costs the record loop nothing.
         if (++pendingRecords_ == 4096) flushRecords();
     }
     void pumpEvents() override {
@@ -34,14 +33,12 @@ public:
     void showMessage(std::string_view) override {}  // the result's reason says the same
 
     void flushRecords() {
-        progress_.records.fetch_add(pendingRecords_, std::memory_order_relaxed);
         worker_.records.fetch_add(pendingRecords_, std::memory_order_relaxed);
         pendingRecords_ = 0;
     }
 
 private:
     const BatchSettings& settings_;
-    BatchProgress& progress_;
     BatchProgress::Worker& worker_;
     const std::function<bool()>& cancelled_;
     std::uint64_t pendingRecords_ = 0;
@@ -64,7 +61,7 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
     std::vector<conversion::ConversionResult> results(tables.size());
     std::atomic<std::size_t> nextGroup{0};
     auto worker = [&](BatchProgress::Worker& slot) {
-        CliEnvironment environment(settings, progress, slot, cancelled);
+        CliEnvironment environment(settings, slot, cancelled);
         for (std::size_t g; (g = nextGroup.fetch_add(1)) < groups.size();) {
             for (std::size_t i : groups[g]) {
                 if (cancelled && cancelled()) {

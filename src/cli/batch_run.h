@@ -31,7 +31,6 @@ struct BatchProgress {
     };
 
     std::atomic<std::uint64_t> tablesDone{0};
-    std::atomic<std::uint64_t> records{0};
     std::array<Worker, kMaxJobs> workers;
     // Each table's file size, set before the run when the display weighs tables by it, and the sizes
     // of the tables finished.
