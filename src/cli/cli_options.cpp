@@ -118,8 +118,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     bool noQuote = false;
     std::string encoding = "system";
     std::string sourceEncoding;
-
     std::string fields;
+    std::string limit;
+
     app.add_option("paths", o.inputs, "Tables, and folders whose tables to convert")->required();
     app.add_option("-o,--out", outFolder,
                    "Write the CSV files into this folder (default: beside each table); - writes one table to "
@@ -149,9 +150,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         ->check(CLI::Range(1u, kMaxJobs).description(""))
         ->option_text("N");
     app.add_flag("--trim", o.conversion.trimTrailingBlanks, "Drop the trailing blanks of text values");
-    app.add_option("--fields", fields, "Write only these columns, in this order (field names, case ignored)")
-        ->option_text("A,B,...");
-    std::string limit;
+    const CLI::Option* fieldsOption =
+        app.add_option("--fields", fields, "Write only these columns, in this order (field names, case ignored)")
+            ->option_text("A,B,...");
     const CLI::Option* limitOption = app.add_option("--limit", limit, "Write the first N records only")->option_text("N");
     app.add_flag("--info", o.info,
                  "Describe the tables (version, code page, records, memo, fields) instead of converting them");
@@ -182,7 +183,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
             return usageError("--limit: \"" + limit + "\" is not a number of records");
     }
     o.delimiter = delimiterFromWord(delimiterWord);
-    if (!fields.empty()) {
+    if (fieldsOption->count() > 0) {
         o.conversion.fieldNames = fieldNames(fields);
         if (o.conversion.fieldNames.empty()) return usageError("--fields: a field name is missing in \"" + fields + "\"");
     }

@@ -12,6 +12,7 @@
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
 #include "cli/table_info.h"
+#include "conversion/create_csv.h"
 #include "dbf/code_page_ids.h"
 #include "platform/terminal.h"
 #include "util/utf8_path.h"
@@ -65,37 +66,15 @@ int main(int argc, char** argv) {
                           " tables were given");
     }
 
-    auto openTable = [&](const std::string& path) {
-        dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
-        readOptions.allowMissingContainer = o.info;  // a description says the container is missing
-        return dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
-    };
-
-    if (o.info) {
-        for (const auto& problem : inputs.problems) std::cerr << cli::errorLine(problem);
-        bool failed = !inputs.problems.empty(), warned = false, described = false;
-        for (const std::string& path : inputs.tables) {
-            try {
-                const auto table = openTable(path);
-                if (described && !o.json) std::cout << "\n";  // a blank line between texts
-                std::cout << (o.json ? cli::describeTableAsJson(path, *table) : cli::describeTableAsText(path, *table));
-                described = true;
-                warned = warned || !table->warnings().empty();
-            } catch (const std::exception& e) {
-                std::cerr << cli::errorLine(path + ": " + cli::withoutTableName(e.what(), path));
-                failed = true;
-            }
-        }
-        std::cout.flush();
-        return failed || (o.strict && warned) ? 1 : 0;
-    }
+    const dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
+    if (o.info) return cli::describeTables(inputs, readOptions, o.json, o.strict, std::cout, std::cerr);
 
     // A column choice that does not fit a table is the user's mistake: say so before anything is written.
     if (!o.conversion.fieldNames.empty()) {
         for (const std::string& path : inputs.tables) {
             std::unique_ptr<dbf::TableReader> table;
             try {
-                table = openTable(path);
+                table = dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
             } catch (const std::exception&) {
                 continue;  // the conversion reports it with the other failures
             }

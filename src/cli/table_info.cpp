@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "cli/messages.h"
+#include "cli/run_report.h"
 #include "dbf/code_page_ids.h"
+#include "util/utf8_path.h"
 
 namespace corvane::cli {
 
@@ -190,6 +193,27 @@ std::string describeTableAsJson(const std::string& path, const dbf::TableReader&
     }
     out.append("]}\n");
     return out;
+}
+
+int describeTables(const CollectedInputs& inputs, dbf::ReadOptions readOptions, bool json, bool strict,
+                   std::ostream& out, std::ostream& err) {
+    readOptions.allowMissingContainer = true;
+    for (const auto& problem : inputs.problems) err << errorLine(problem);
+    bool failed = !inputs.problems.empty(), warned = false, described = false;
+    for (const std::string& path : inputs.tables) {
+        try {
+            const auto table = dbf::TableReader::open(util::pathFromUtf8(path), readOptions);
+            if (described && !json) out << "\n";
+            out << (json ? describeTableAsJson(path, *table) : describeTableAsText(path, *table));
+            described = true;
+            warned = warned || !table->warnings().empty();
+        } catch (const std::exception& e) {
+            err << errorLine(path + ": " + withoutTableName(e.what(), path));
+            failed = true;
+        }
+    }
+    out.flush();
+    return failed || (strict && warned) ? 1 : 0;
 }
 
 }  // namespace corvane::cli

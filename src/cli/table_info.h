@@ -1,7 +1,9 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 
+#include "cli/input_collection.h"
 #include "dbf/table_reader.h"
 
 namespace corvane::cli {
@@ -11,6 +13,13 @@ namespace corvane::cli {
 std::string describeTableAsText(const std::string& path, const dbf::TableReader& table);
 // The same as one JSON document on one line.
 std::string describeTableAsJson(const std::string& path, const dbf::TableReader& table);
+
+// --info: every table described on `out` (a blank line between texts; JSON one line each), one error
+// line on `err` for each that cannot be opened. A missing database container is described, not an
+// error. Returns the exit status: 1 when something could not be described or, with `strict`, a table
+// has warnings; 0 otherwise.
+int describeTables(const CollectedInputs& inputs, dbf::ReadOptions readOptions, bool json, bool strict,
+                   std::ostream& out, std::ostream& err);
 
 // The name of a table's version byte ("dBASE III with memo"); "unknown" for a byte no writer uses.
 std::string versionName(std::uint8_t version);

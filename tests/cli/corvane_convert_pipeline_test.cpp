@@ -124,6 +124,7 @@ TEST_F(Pipeline, UsageErrorsSayWhatIsWrongInOneLineAndWriteNothing) {
                2,
                "",
                {"corvane-convert: error: --fields: a field name is missing in \"name,,qty\""}},
+              {{"{dir}/t.dbf", "--fields", ""}, 2, "", {"corvane-convert: error: --fields: a field name is missing in \"\""}},
               {{"{dir}/t.dbf", "--limit", "-1"}, 2, "", {"corvane-convert: error: --limit: \"-1\" is not a number of records"}},
               {{"{dir}/t.dbf", "--json"}, 2, "", {"corvane-convert: error: --json goes with --info"}},
               {{"{dir}/t.dbf", "--bogus"},
