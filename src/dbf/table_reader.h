@@ -86,6 +86,7 @@ public:
     // Things worth telling the user that did not stop the table (count mismatch, odd bytes, ...).
     virtual const std::vector<std::string>& warnings() const = 0;
 
+    // The header's counts and lengths, and which memo file and database container belong to the table.
     virtual TableLayout layout() const = 0;
 };
 
