@@ -112,8 +112,13 @@ void OutputFile::commit() {
             std::filesystem::rename(temp, target, ec);
         }
     }
-    if (ec) throw std::runtime_error(targetPath_ + " cannot be replaced (" + ec.message() +
-                                              "); an earlier file of that name is unchanged");
+    if (ec) {
+        std::error_code existsError;
+        if (std::filesystem::exists(target, existsError))
+            throw std::runtime_error(targetPath_ + " cannot be replaced (" + ec.message() +
+                                     "); the earlier file of that name is unchanged");
+        throw std::runtime_error(targetPath_ + " cannot be written (" + ec.message() + ")");
+    }
     done_ = true;
 }
 
