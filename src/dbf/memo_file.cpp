@@ -9,7 +9,10 @@ namespace corvane::dbf {
 
 namespace {
 
-constexpr std::size_t kDbtChunk = 512;
+constexpr std::size_t kScanBytes = 64 * 1024;
+// Every memo file keeps its header in the first 512 bytes; no memo starts there.
+constexpr std::uint64_t kHeaderBytes = 512;
+constexpr char kEndMark = 0x1A;
 constexpr unsigned char kDbaseIvBlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 
 bool seekTo(std::FILE* f, std::uint64_t offset) {
@@ -65,14 +68,17 @@ void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
     std::memcpy(into, window_.data() + (offset - windowStart_), size);
 }
 
-void MemoFile::read(std::uint32_t block, std::string& out) {
+MemoFile::End MemoFile::read(std::uint32_t block, std::string& out) {
     out.clear();
     const std::uint64_t offset = std::uint64_t{block} * blockSize_;
+    if (offset < kHeaderBytes)
+        throw TableError("memo block " + std::to_string(block) + " lies inside the header of memo file " + name_);
     if (offset >= size_) pastEnd(block);
-    if (kind_ == Kind::Fpt)
+    if (kind_ == Kind::Fpt) {
         readFpt(offset, block, out);
-    else
-        readDbt(offset, block, out);
+        return End::Marked;
+    }
+    return readDbt(offset, block, out);
 }
 
 void MemoFile::readFpt(std::uint64_t offset, std::uint32_t block, std::string& out) {
@@ -85,7 +91,7 @@ void MemoFile::readFpt(std::uint64_t offset, std::uint32_t block, std::string& o
     if (length) readAt(offset + 8, out.data(), length);
 }
 
-void MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& out) {
+MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& out) {
     unsigned char head[8] = {};
     const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(8, size_ - offset));
     readAt(offset, head, headBytes);
@@ -96,22 +102,43 @@ void MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& o
         if (offset + 8 + length > size_) pastEnd(block);
         out.resize(length);
         if (length) readAt(offset + 8, out.data(), length);
-        return;
+        return End::Marked;
     }
-    // dBASE III block chain: text runs to the first 0x1A (normally a pair) or the end of the file.
+    // dBASE III block chain: text runs to the first 0x1A (normally a pair), or to the end of the file.
+    const std::uint64_t end = dbaseIIIEnd(offset);
+    out.resize(static_cast<std::size_t>(end - offset));
+    if (!out.empty()) readAt(offset, out.data(), out.size());
+    return end < size_ ? End::Marked : End::EndOfFile;
+}
+
+// Where the dBASE III memo at `offset` ends: its first end mark, or the end of the file. Remembers
+// what it searched, so memos that run into stretches searched before cost nothing more.
+std::uint64_t MemoFile::dbaseIIIEnd(std::uint64_t offset) {
+    if (offset >= markSearchFrom_ && offset <= markAt_) return markAt_;
+    if (offset >= noMarkFrom_) return size_;
+    scan_.resize(kScanBytes);
     std::uint64_t pos = offset;
-    chunk_.resize(kDbtChunk);
     while (pos < size_) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kDbtChunk, size_ - pos));
-        readAt(pos, chunk_.data(), n);
-        const void* end = std::memchr(chunk_.data(), 0x1A, n);
-        if (end) {
-            out.append(chunk_.data(), static_cast<const char*>(end) - chunk_.data());
-            return;
+        if (pos >= noMarkFrom_) break;
+        if (pos >= markSearchFrom_ && pos <= markAt_) {
+            markSearchFrom_ = offset;
+            return markAt_;
         }
-        out.append(chunk_.data(), n);
+        // Stop each piece at the next known stretch, so nothing is searched twice.
+        std::uint64_t limit = std::min(size_, noMarkFrom_);
+        if (markSearchFrom_ > pos) limit = std::min(limit, markSearchFrom_);
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBytes, limit - pos));
+        if (!seekTo(file_.get(), pos) || std::fread(scan_.data(), 1, n, file_.get()) != n)
+            throw TableError("memo file " + name_ + " cannot be read");
+        if (const void* mark = std::memchr(scan_.data(), kEndMark, n)) {
+            markSearchFrom_ = offset;
+            markAt_ = pos + static_cast<std::uint64_t>(static_cast<const char*>(mark) - scan_.data());
+            return markAt_;
+        }
         pos += n;
     }
+    noMarkFrom_ = offset;
+    return size_;
 }
 
 }  // namespace corvane::dbf

@@ -19,13 +19,17 @@ public:
     // Throws TableError naming `memoName` when the file cannot be opened.
     MemoFile(const std::filesystem::path& path, Kind kind, const std::string& memoName);
 
+    enum class End { Marked, EndOfFile };
+
     // Replaces `out` with the bytes of the memo starting at `block`. Throws TableError when the
-    // pointer or the stored length reaches past the end of the file.
-    void read(std::uint32_t block, std::string& out);
+    // pointer lands inside the file's header or the pointer or stored length reaches past its end.
+    // A dBASE III memo without its end mark runs to the end of the file: End::EndOfFile.
+    End read(std::uint32_t block, std::string& out);
 
 private:
-    void readDbt(std::uint64_t offset, std::uint32_t block, std::string& out);
+    End readDbt(std::uint64_t offset, std::uint32_t block, std::string& out);
     void readFpt(std::uint64_t offset, std::uint32_t block, std::string& out);
+    std::uint64_t dbaseIIIEnd(std::uint64_t offset);
     void readAt(std::uint64_t offset, void* into, std::size_t size);
     [[noreturn]] void pastEnd(std::uint32_t block) const;
 
@@ -34,7 +38,12 @@ private:
     std::string name_;
     std::uint64_t size_ = 0;
     std::uint32_t blockSize_ = 512;
-    std::string chunk_;
+    // What earlier searches for a dBASE III end mark found, so that no stretch of the file is searched
+    // twice: no mark in [noMarkFrom_, end of file); no mark in [markSearchFrom_, markAt_), one at markAt_.
+    std::uint64_t noMarkFrom_ = UINT64_MAX;
+    std::uint64_t markSearchFrom_ = UINT64_MAX;
+    std::uint64_t markAt_ = 0;
+    std::vector<char> scan_;
     static constexpr std::size_t kWindowBytes = 256 * 1024;
     std::vector<char> window_;
     std::uint64_t windowStart_ = 0;

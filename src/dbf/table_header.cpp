@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "dbf/byte_order.h"
 
@@ -70,6 +71,65 @@ std::uint64_t sumOfLengths(const std::vector<RawField>& fields) {
     return sum;
 }
 
+// A field descriptor as writers make them: a name of printable bytes, a known type letter, a width.
+bool looksLikeDescriptor(const unsigned char* d, std::size_t typeAt, std::size_t widthAt) {
+    static constexpr std::string_view kTypes = "CNFDLMGPBIYTVQW0+@O";
+    if (d[0] < 0x21 || d[0] >= 0x7F) return false;
+    return kTypes.find(static_cast<char>(d[typeAt])) != std::string_view::npos && d[widthAt] != 0;
+}
+
+// Whether the file's size confirms records of `length` bytes: the header's count of them, then at
+// most the end mark.
+bool sizeConfirms(std::uint64_t length, std::uint32_t recordCount, std::uint64_t dataBytes) {
+    const std::uint64_t records = std::uint64_t{recordCount} * length;
+    return recordCount > 0 && dataBytes >= records && dataBytes - records <= 1;
+}
+
+// Settles the record length when the header's value and the field widths disagree: the layout the
+// file size confirms is read, with a note; a table that no layout fits fails.
+void chooseRecordLayout(TableHeader& h, std::uint64_t fileSize, const std::string& tableName) {
+    const std::uint64_t plain = sumOfLengths(h.fields);
+    // Character fields over 255 bytes keep the high byte of their length in the decimal count
+    // (FoxPro, Clipper): read it so only when that makes the widths agree with a record length.
+    std::uint64_t wide = 0;
+    for (const auto& f : h.fields) wide += f.type == 'C' ? f.length + (std::uint32_t{f.decimals} << 8) : f.length;
+    auto applyWide = [&] {
+        for (auto& f : h.fields) {
+            if (f.type == 'C' && f.decimals) {
+                f.length += std::uint32_t{f.decimals} << 8;
+                f.decimals = 0;
+            }
+        }
+    };
+    const std::uint64_t stated = h.recordLength;
+    if (plain + 1 == stated) return;
+    if (wide + 1 == stated) {
+        applyWide();
+        return;
+    }
+    const std::uint64_t dataBytes = fileSize - h.headerLength;
+    const bool fieldsFitStated = plain + 1 < stated;
+    auto follow = [&](std::uint64_t length) {
+        h.notes.push_back("the header gives a record length of " + std::to_string(stated) + " bytes, but the fields and the file size show records of " +
+                          std::to_string(length) + " bytes; they were read so");
+        h.recordLength = static_cast<std::uint32_t>(length);
+    };
+    if (fieldsFitStated && sizeConfirms(stated, h.recordCount, dataBytes)) {
+        h.notes.push_back(std::to_string(stated - 1 - plain) + " unused bytes at the end of every record");
+    } else if (sizeConfirms(plain + 1, h.recordCount, dataBytes)) {
+        follow(plain + 1);
+    } else if (wide != plain && sizeConfirms(wide + 1, h.recordCount, dataBytes)) {
+        applyWide();
+        follow(wide + 1);
+    } else if (fieldsFitStated && (h.recordCount == 0 || dataBytes >= stated)) {
+        // The count may be wrong; the records are read as far as the file goes.
+        h.notes.push_back(std::to_string(stated - 1 - plain) + " unused bytes at the end of every record");
+    } else {
+        fail(tableName, "the header gives a record length of " + std::to_string(stated) + " bytes and the fields need " +
+                            std::to_string(plain + 1) + "; the file size confirms neither");
+    }
+}
+
 }  // namespace
 
 bool isVisualFoxPro(std::uint8_t version) {
@@ -119,7 +179,6 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
     if (h.headerLength > fileSize || h.headerLength > available || h.headerLength < descriptorStart + 1)
         fail(tableName, "the header does not fit the file (header length " + std::to_string(h.headerLength) +
                             ", file size " + std::to_string(fileSize) + ")");
-    if (h.recordLength < 1) fail(tableName, "the header gives an impossible record length");
 
     // Descriptors run to the 0x0D terminator; a missing terminator ends them at the header's end.
     std::size_t pos = descriptorStart;
@@ -147,34 +206,30 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         pos += descriptorSize;
     }
     if (h.fields.empty()) fail(tableName, "the table has no fields");
+    if (h.family != TableFamily::DBase2 && (pos >= h.headerLength || bytes[pos] != 0x0D)) {
+        // No terminator inside the header: either the writer left it out, or the header length is too
+        // small and more descriptors follow, whose bytes would then be read as records.
+        const bool dbase7 = h.family == TableFamily::DBase7;
+        std::size_t more = pos;
+        while (more + descriptorSize <= available && bytes[more] != 0x0D &&
+               looksLikeDescriptor(bytes + more, dbase7 ? 32 : 11, dbase7 ? 33 : 16))
+            more += descriptorSize;
+        if (more > pos && more < available && bytes[more] == 0x0D)
+            fail(tableName, "the header length (" + std::to_string(h.headerLength) +
+                                ") ends inside the field descriptors, which run to byte " + std::to_string(more + 1));
+    }
 
     if (h.family == TableFamily::VisualFoxPro && pos < h.headerLength && bytes[pos] == 0x0D) {
         const std::size_t start = pos + 1;
         const std::size_t room = std::min<std::size_t>(kBacklinkLength, h.headerLength - start);
+        // Some writers fill an unused backlink area with blanks instead of NUL bytes: a free table too.
         h.backlink = nameUpToNul(bytes + start, room);
+        while (!h.backlink.empty() && h.backlink.back() == ' ') h.backlink.pop_back();
     }
 
-    // Character fields over 255 bytes keep the high byte of their length in the decimal count
-    // (FoxPro, Clipper); read it so only when that makes the lengths add up to the record length.
-    const std::uint64_t dataLength = h.recordLength - 1u;
-    if (sumOfLengths(h.fields) != dataLength) {
-        std::uint64_t wide = 0;
-        for (const auto& f : h.fields) wide += f.type == 'C' ? f.length + (std::uint32_t{f.decimals} << 8) : f.length;
-        if (wide == dataLength) {
-            for (auto& f : h.fields) {
-                if (f.type == 'C' && f.decimals) {
-                    f.length += std::uint32_t{f.decimals} << 8;
-                    f.decimals = 0;
-                }
-            }
-        }
-    }
-    const std::uint64_t sum = sumOfLengths(h.fields);
-    if (sum > dataLength)
-        fail(tableName, "the field lengths add up to more than the record length (" + std::to_string(sum + 1) +
-                            " > " + std::to_string(h.recordLength) + ")");
-    if (sum < dataLength)
-        h.notes.push_back(std::to_string(dataLength - sum) + " unused bytes at the end of every record");
+    for (const auto& f : h.fields)
+        if (f.length == 0) fail(tableName, "field " + f.rawName + " has a width of 0 bytes");
+    chooseRecordLayout(h, fileSize, tableName);
 
     std::uint32_t offset = 0;
     for (auto& f : h.fields) {

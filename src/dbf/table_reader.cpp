@@ -24,6 +24,7 @@ namespace {
 
 constexpr std::size_t kReadChunkBytes = 1 << 20;
 constexpr std::size_t kEvidenceMemosPerRun = 8;
+constexpr std::size_t kHeaderLookBeyond = 4096;
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 constexpr std::int64_t kJulianDayOfYearOne = 1'721'426;  // 0001-01-01, proleptic Gregorian
 
@@ -168,6 +169,14 @@ private:
     std::uint64_t oddFlagRecords_ = 0;
     std::uint32_t firstOddFlagPosition_ = 0;
     std::uint8_t firstOddFlag_ = 0;
+    struct MemoIssues {
+        std::uint64_t unended = 0;  // dBASE III memos without their end mark
+        std::uint32_t firstUnended = 0;
+        std::uint64_t lost = 0;     // salvaged: left empty
+        std::uint32_t firstLost = 0;
+        std::string firstLostReason;
+    };
+    std::vector<MemoIssues> memoIssues_;
     std::vector<std::uint64_t> unreadableCounts_;
     std::vector<std::uint32_t> firstUnreadable_;
     mutable std::vector<std::string> warningsText_;
@@ -202,7 +211,8 @@ void DbfTableReader::fail(const std::string& why, std::int32_t number) const {
 void DbfTableReader::readHeader() {
     std::vector<unsigned char> bytes(32);
     std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file_.get());
-    const std::size_t needed = headerBytesNeeded(bytes.data(), got);
+    // A little more than the header, to see whether field descriptors run on past its stated end.
+    const std::size_t needed = headerBytesNeeded(bytes.data(), got) + kHeaderLookBeyond;
     if (needed > got && got == 32) {
         bytes.resize(needed);
         got += std::fread(bytes.data() + 32, 1, needed - 32, file_.get());
@@ -376,7 +386,7 @@ void DbfTableReader::planFields() {
         case 'D': plan.decoding = fixed(Decoding::Date, 8); break;
         case 'T': plan.decoding = fixed(Decoding::DateTime, 8); break;
         case '@': plan.decoding = fixed(Decoding::Timestamp7, 8); break;
-        case 'L': plan.decoding = fixed(Decoding::Logical, 1); break;
+        case 'L': plan.decoding = Decoding::Logical; break;
         case 'M': plan.decoding = (vfp && (raw.flags & 0x04)) ? Decoding::MemoBytes : Decoding::MemoText; break;
         case 'G':
         case 'P':
@@ -409,6 +419,7 @@ void DbfTableReader::planFields() {
     }
     if (fields_.empty()) fail("the table has no fields");
     unreadableCounts_.assign(fields_.size(), 0);
+    memoIssues_.assign(fields_.size(), {});
     firstUnreadable_.assign(fields_.size(), 0);
 }
 
@@ -433,12 +444,17 @@ void DbfTableReader::openMemo() {
         found = findFileIgnoringCase(path_.parent_path(), stem + (expected == ".fpt" ? ".dbt" : ".fpt"));
     memoName_ = found ? displayName(*found) : stem + expected;
     memoMissing_ = !found;
-    if (!found) fail("memo file " + stem + expected + " is missing");
+    if (!found) {
+        if (!options_.salvage) fail("memo file " + stem + expected + " is missing");
+        notes_.push_back("memo file " + stem + expected + " is missing; memo fields were left empty");
+        return;
+    }
     const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));
     try {
         memo_.emplace(*found, foundExt == ".dbt" ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt, displayName(*found));
     } catch (const TableError& e) {
-        fail(e.what());
+        if (!options_.salvage) fail(e.what());
+        notes_.push_back(std::string(e.what()) + "; memo fields were left empty");
     }
 }
 
@@ -459,7 +475,8 @@ void DbfTableReader::applyContainerNames() {
              kGenericFailureNumber);
     }
     try {
-        auto names = readLongFieldNames(*container, util::pathToUtf8(path_.stem()), options_.ansiCodePage);
+        auto names = readLongFieldNames(*container, util::pathToUtf8(path_.filename()),
+                                        util::pathToUtf8(path_.stem()), options_.ansiCodePage);
         if (!names) {
             notes_.push_back("the database container " + displayName(*container) + " does not describe this table; short field names kept");
             return;
@@ -582,10 +599,22 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         block = static_cast<std::uint32_t>(number);
     }
     if (block == 0) return v;
+    MemoIssues& issues = memoIssues_[fieldIndex];
+    if (!memo_) {  // missing, salvaged
+        if (issues.lost++ == 0) issues.firstLost = position_;
+        return v;
+    }
     try {
-        memo_->read(block, memoBytes_);
+        if (memo_->read(block, memoBytes_) == MemoFile::End::EndOfFile && issues.unended++ == 0)
+            issues.firstUnended = position_;
     } catch (const TableError& e) {
-        fail(std::string(e.what()) + " (field " + fields_[fieldIndex].name + ", record " + std::to_string(position_) + ")");
+        const std::string where = "field " + fields_[fieldIndex].name + ", record " + std::to_string(position_);
+        if (!options_.salvage) fail(std::string(e.what()) + " (" + where + ")");
+        if (issues.lost++ == 0) {
+            issues.firstLost = position_;
+            issues.firstLostReason = e.what();
+        }
+        return v;
     }
     if (plan.decoding == Decoding::MemoBytes) {
         v.kind = ValueKind::Bytes;
@@ -633,21 +662,10 @@ Value DbfTableReader::value(std::size_t index) {
             v.text = std::string_view(reinterpret_cast<const char*>(p + begin), end - begin);
             return v;
         }
-        scratch_.clear();
-        bool ascii = true;
-        for (std::uint32_t i = 0; i < plan.length; ++i) {
-            const unsigned char c = p[i];
-            if (c == ' ' || c == 0) continue;
-            ascii = ascii && c < 0x80;
-            scratch_.push_back(static_cast<char>(c));
-        }
-        if (!ascii) {
-            const std::string stored = scratch_;
-            return textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
-        }
-        v.kind = ValueKind::Number;
-        v.text = scratch_;
-        return v;
+        // Not a plain number: written as stored, trimmed, never joined into another number.
+        std::uint32_t last = plan.length;
+        while (last > begin && (p[last - 1] == ' ' || p[last - 1] == 0)) --last;
+        return textValue(p + begin, last - begin);
     }
     case Decoding::IntLe:
         v.kind = ValueKind::Integer;
@@ -700,7 +718,12 @@ Value DbfTableReader::value(std::size_t index) {
             if (day == 0) return v;
         } else {
             if (isAllZeroBytes(p, 8)) return v;
-            const double total = sortedDouble(p);
+            // A plain big-endian double; writers that store it like 'O' set the top bit, and a real
+            // date-time is never negative, so the bit is cleared either way.
+            const std::uint64_t raw = loadBe64(p) & ~0x8000'0000'0000'0000ull;
+            double total;
+            std::memcpy(&total, &raw, sizeof total);
+            if (total == 0) return v;
             if (!std::isfinite(total) || total < 0 || total > 4.0e14) return unreadable(index, p, 8, false);
             const auto whole = static_cast<std::int64_t>(std::floor(total));
             day = whole / kMillisPerDay + kJulianDayOfYearOne - 1;
@@ -716,8 +739,11 @@ Value DbfTableReader::value(std::size_t index) {
         v.milliseconds = static_cast<std::int32_t>(ms);
         return v;
     }
-    case Decoding::Logical:
-        switch (p[0]) {
+    case Decoding::Logical: {
+        // Some writers make logical fields wider than one byte: the first byte that is not blank counts.
+        std::uint32_t at = 0;
+        while (at + 1 < plan.length && (p[at] == ' ' || p[at] == 0)) ++at;
+        switch (p[at]) {
         case 'T': case 't': case 'Y': case 'y':
             v.kind = ValueKind::Logical;
             v.logical = true;
@@ -729,6 +755,7 @@ Value DbfTableReader::value(std::size_t index) {
         default:
             return v;
         }
+    }
     case Decoding::MemoText:
     case Decoding::MemoBytes:
         return memoValue(plan, p, index);
@@ -758,6 +785,19 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
                                 (date ? " value(s) are not real dates and were written as stored"
                                       : " value(s) could not be read and were written as hexadecimal") +
                                 " (first: record " + std::to_string(firstUnreadable_[i]) + ")");
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const MemoIssues& m = memoIssues_[i];
+        if (m.unended) {
+            warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(m.unended) +
+                                    " memo(s) have no end mark and were read to the end of the memo file (first: record " +
+                                    std::to_string(m.firstUnended) + ")");
+        }
+        if (m.lost) {
+            warningsText_.push_back(std::to_string(m.lost) + " memo(s) of field " + fields_[i].name +
+                                    " could not be read and were left empty (first: record " + std::to_string(m.firstLost) +
+                                    (m.firstLostReason.empty() ? "" : ", " + m.firstLostReason) + ")");
+        }
     }
     return warningsText_;
 }

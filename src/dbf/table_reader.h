@@ -42,6 +42,8 @@ struct ReadOptions {
     int codePageOverride = 0;   // 0: take the code page from the table (.cpg, language driver)
     int ansiCodePage = 1252;    // what language driver 0 and 0x57 stand for
     bool allowMissingContainer = false;  // a missing database container keeps the short names instead of failing
+    bool salvage = false;       // a missing memo file or a memo that cannot be read leaves the cell
+                                // empty with a warning instead of failing the table
 };
 
 // What the header and the companion files say about a table, for describing it.

@@ -165,6 +165,92 @@ TEST(TableReaderOpen, MemoPointerPastTheMemoFileThrowsFromValue) {
     }
 }
 
+TEST(TableReaderOpen, MemoPointerIntoTheMemoHeaderNamesRecordAndField) {
+    struct Case {
+        const char* name;
+        std::uint8_t version;
+        MemoStyle style;
+        int blockSize;
+        bool zeroFptBlockSize;  // the .fpt header says block size 0
+        std::string pointer;    // empty: the memo as written
+    };
+    const Case cases[] = {
+        {"fpt block size 0", 0x30, MemoStyle::Fpt, 64, true, ""},
+        {"fpt pointer 2", 0xF5, MemoStyle::Fpt, 64, false, "         2"},
+        {"dbt pointer 3 of 64-byte blocks", 0x8B, MemoStyle::DbtIV, 64, false, "         3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const bool vfp = isVisualFoxPro(c.version);
+        auto b = tableOf(c.version).memoStyle(c.style, c.blockSize).field("ID", 'C', 1).field("NOTE", 'M', vfp ? 4 : 10);
+        b.record({"a", b.memo("fine")});
+        b.record({"b", c.pointer.empty() ? b.memo("second") : c.pointer});
+        b.write(dir / "t.dbf");
+        if (c.zeroFptBlockSize) {
+            std::string memo = b.memoBytes();
+            memo[6] = memo[7] = '\0';
+            writeBytes(dir / "t.fpt", memo);
+        }
+        auto reader = TableReader::open(dir / "t.dbf");
+        try {
+            readAll(*reader);
+            ADD_FAILURE() << "no error";
+        } catch (const TableError& e) {
+            EXPECT_TRUE(contains(e.what(), "inside the header") && contains(e.what(), "field NOTE") &&
+                        contains(e.what(), c.zeroFptBlockSize ? "record 1" : "record 2"))
+                << e.what();
+        }
+    }
+}
+
+TEST(TableReaderMemoDamage, DbaseIIIMemoWithoutEndMarkRunsToTheEndOfTheFileWithAWarning) {
+    TempDir dir;
+    auto b = tableOf(0x83).memoStyle(MemoStyle::DbtIII).field("NOTE", 'M', 10);
+    b.record({b.memo("ended")}).record({"         2"}).record({"         2"});
+    b.write(dir / "t.dbf");
+    std::string memo = b.memoBytes();  // header block, then "ended" in block 1
+    memo.resize(1024);
+    writeBytes(dir / "t.dbt", memo + "no end mark, " + std::string(600, 'x'));
+
+    auto reader = TableReader::open(dir / "t.dbf");
+    const std::string tail = "text:no end mark, " + std::string(600, 'x');
+    EXPECT_EQ(readAll(*reader), (Rows{{"text:ended"}, {tail}, {tail}}));
+    ASSERT_EQ(reader->warnings().size(), 1u);
+    EXPECT_TRUE(contains(reader->warnings()[0], "NOTE: 2 memo(s) have no end mark") &&
+                contains(reader->warnings()[0], "record 2"))
+        << reader->warnings()[0];
+}
+
+TEST(TableReaderMemoDamage, SalvageLeavesUnreadableMemosEmptyCountedPerField) {
+    TempDir dir;
+    auto b = tableOf(0xF5).field("ID", 'C', 1).field("NOTE", 'M', 10).field("MORE", 'M', 10);
+    b.record({"a", b.memo("kept"), ""});
+    b.record({"b", "       999", "         1"});  // past the end; inside the header
+    b.record({"c", "      9999", b.memo("also kept")});
+    b.write(dir / "t.dbf");
+    ReadOptions salvage;
+    salvage.salvage = true;
+
+    auto reader = TableReader::open(dir / "t.dbf", salvage);
+    EXPECT_EQ(readAll(*reader), (Rows{{"text:a", "text:kept", "null"},
+                                      {"text:b", "null", "null"},
+                                      {"text:c", "null", "text:also kept"}}));
+    ASSERT_EQ(reader->warnings().size(), 2u);
+    EXPECT_TRUE(contains(reader->warnings()[0], "2 memo(s) of field NOTE could not be read") &&
+                contains(reader->warnings()[0], "first: record 2"))
+        << reader->warnings()[0];
+    EXPECT_TRUE(contains(reader->warnings()[1], "1 memo(s) of field MORE")) << reader->warnings()[1];
+
+    // Without its memo file the table converts too, every memo empty.
+    std::filesystem::remove(dir / "t.fpt");
+    reader = TableReader::open(dir / "t.dbf", salvage);
+    EXPECT_EQ(readAll(*reader), (Rows{{"text:a", "null", "null"}, {"text:b", "null", "null"}, {"text:c", "null", "null"}}));
+    EXPECT_TRUE(contains(reader->warnings()[0], "memo file t.fpt is missing")) << reader->warnings()[0];
+    EXPECT_TRUE(contains(reader->warnings()[1], "3 memo(s) of field NOTE")) << reader->warnings()[1];
+    EXPECT_TRUE(openFailure(dir / "t.dbf").has_value());  // never without being asked
+}
+
 // ---------------------------------------------------------------------------------------------
 // Database containers
 
@@ -172,6 +258,7 @@ TEST(TableReaderOpen, MemoPointerPastTheMemoFileThrowsFromValue) {
 struct ContainerTable {
     std::string name;
     std::vector<std::string> longFieldNames;
+    std::string fileName = {};  // the path property; empty: name + ".dbf"
 };
 
 void writeContainer(const std::filesystem::path& dbcPath, const std::vector<ContainerTable>& tables) {
@@ -191,7 +278,7 @@ void writeContainer(const std::filesystem::path& dbcPath, const std::vector<Cont
     for (const ContainerTable& t : tables) {
         const std::uint32_t tableId = nextId++;
         // The table's path property: total length, a 1, property id 1, NUL-ended text.
-        std::string path = t.name + ".dbf";
+        std::string path = t.fileName.empty() ? t.name + ".dbf" : t.fileName;
         std::string property = le32(static_cast<std::uint32_t>(4 + 2 + 1 + path.size() + 1)) +
                                std::string("\x01\x00\x01", 3) + path + std::string(1, '\0');
         b.record({le32(tableId), le32(1), "Table", t.name, b.memo(property)});
@@ -234,6 +321,94 @@ TEST(TableReaderContainer, ContainerSuppliesLongFieldNames) {
         auto reader = TableReader::open(dir / "orders.dbf");
         EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"order_id", "customer_name", "delivery_date"}));
         EXPECT_EQ(readAll(*reader), (Rows{{"int:7", "text:Ann" + std::string(17, ' '), "date:2024-01-05"}}));
+    }
+}
+
+TEST(TableReaderContainer, TableFoundByTheFilePathItsContainerKeeps) {
+    // The container calls the table order_items; its file is "Order Items.dbf".
+    TempDir dir;
+    writeContainer(dir / "shop.dbc", {
+                                         {"orders", {"order_id"}},
+                                         {"order_items", {"order_id", "item_number"}, "data\\order items.dbf"},
+                                     });
+    auto b = tableOf(0x30).backlink("shop.dbc").field("ORDER_ID", 'I', 4).field("ITEM_NUMBE", 'I', 4);
+    b.record({le32(7), le32(2)});
+    b.write(dir / "Order Items.dbf");
+
+    auto reader = TableReader::open(dir / "Order Items.dbf");
+    EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"order_id", "item_number"}));
+    EXPECT_TRUE(reader->warnings().empty());
+}
+
+TEST(TableReaderContainer, BlankBacklinkAreaIsAFreeTable) {
+    TempDir dir;
+    auto b = tableOf(0x30).backlink(std::string(263, ' ')).field("NAME", 'C', 3);
+    b.record({"abc"});
+    b.write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+    EXPECT_EQ(readAll(*reader), (Rows{{"text:abc"}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Headers that contradict themselves or the file
+
+std::string patched(std::string bytes, std::size_t at, std::initializer_list<int> values) {
+    for (int v : values) bytes[at++] = static_cast<char>(v);
+    return bytes;
+}
+
+TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) {
+    // NAME C 5, AGE N 3: header 97 bytes, records of 9 bytes, two of them, the end mark.
+    auto b = tableOf(0x03).field("NAME", 'C', 5).field("AGE", 'N', 3);
+    b.record({"Ann", " 31"}).record({"Bob", " 42"});
+    const std::string good = b.tableBytes();
+    std::string noTerminator = good;  // descriptors fill the header, records follow at once
+    noTerminator.erase(96, 1);
+    noTerminator = patched(noTerminator, 8, {96, 0});
+    std::string zeroAfterTerminator = good;
+    zeroAfterTerminator.insert(97, 1, '\0');
+    zeroAfterTerminator = patched(zeroAfterTerminator, 8, {98, 0});
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* problem;  // in the failure or the warning; nullptr: neither
+        bool fails = false;
+    };
+    const Case cases[] = {
+        {"as written", good, nullptr},
+        {"record length one short", patched(good, 10, {8, 0}), "record length of 8"},
+        {"record length 65535", patched(good, 10, {0xFF, 0xFF}), "record length of 65535"},
+        {"record length 65535, count wrong too", patched(patched(good, 10, {0xFF, 0xFF}), 4, {5}),
+         "record length of 65535", true},
+        {"record length one short, size confirms nothing", patched(good, 10, {8, 0}) + "xyz", "confirms neither", true},
+        {"header length inside the descriptors", patched(good, 8, {65, 0}), "ends inside the field descriptors", true},
+        {"fields of width 0", patched(patched(good, 48, {0}), 80, {0}), "width of 0", true},
+        {"odd flag and offset bytes in descriptors", patched(patched(good, 44, {0xFF, 0xFF, 0xFF, 0xFF}), 50, {0xFF, 0x7F}),
+         nullptr},
+        {"no terminator", noTerminator, nullptr},
+        {"0x00 after the terminator", zeroAfterTerminator, nullptr},
+        {"data after the end mark", good + "garbage after the end mark", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeBytes(dir / "t.dbf", c.bytes);
+        if (c.fails) {
+            auto error = openFailure(dir / "t.dbf");
+            ASSERT_TRUE(error.has_value());
+            EXPECT_TRUE(contains(error->what(), "t.dbf") && contains(error->what(), c.problem)) << error->what();
+            continue;
+        }
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"NAME", "AGE"}));
+        EXPECT_EQ(readAll(*reader), (Rows{{"text:Ann  ", "number:31"}, {"text:Bob  ", "number:42"}}));
+        if (c.problem) {
+            ASSERT_EQ(reader->warnings().size(), 1u);
+            EXPECT_TRUE(contains(reader->warnings()[0], c.problem)) << reader->warnings()[0];
+        } else {
+            EXPECT_EQ(reader->warnings(), std::vector<std::string>{});
+        }
     }
 }
 
@@ -501,6 +676,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NumberCommaKept", 0x03, 'N', 5, 1, "  1,5", "number:1,5"},
         ValueCase{"NumberDbase2", 0x02, 'N', 8, 3, "   6.000", "number:6.000"},
         ValueCase{"NumberDbase7", 0x04, 'N', 20, 4, "            100.0000", "number:100.0000"},
+        ValueCase{"NumberThousandsCommaKept", 0x03, 'N', 10, 2, "  1,200.00", "number:1,200.00"},
+        ValueCase{"NumberLonePoint", 0x03, 'N', 5, 0, "    .", "number:."},
+        ValueCase{"NumberPointWithoutFraction", 0x03, 'N', 6, 0, " 1234.", "number:1234."},
+        ValueCase{"NumberExponentKept", 0x03, 'N', 8, 0, "  1.5E+3", "number:1.5E+3"},
+        ValueCase{"NumberBlankInsideNeverJoined", 0x03, 'N', 10, 2, "  12 34.00", "text:12 34.00"},
         ValueCase{"Float", 0x03, 'F', 20, 18, "1.234567890123460000", "number:1.234567890123460000"},
         ValueCase{"FloatBlank", 0x03, 'F', 20, 18, "", "null"},
         // Binary numbers
@@ -535,11 +715,18 @@ INSTANTIATE_TEST_SUITE_P(
                   "datetime:2024-01-05 45296000"},
         ValueCase{"DateTimeCarriesIntoNextDay", 0x30, 'T', 8, 0, dateTimeCell(jd(2023, 12, 31), 86399600),
                   "datetime:2024-01-01 0"},
+        ValueCase{"DateTimeOneMillisecondShort", 0x30, 'T', 8, 0, dateTimeCell(jd(2024, 1, 5), 45295999),
+                  "datetime:2024-01-05 45296000"},
         ValueCase{"DateTimeDayZero", 0x30, 'T', 8, 0, dateTimeCell(0, 0), "null"},
         ValueCase{"Dbase7Timestamp", 0x04, '@', 8, 0, dbase7TimestampCell(2024, 1, 5, 12, 34, 56),
                   "datetime:2024-01-05 45296000"},
         ValueCase{"Dbase7TimestampFirstDay", 0x04, '@', 8, 0, dbase7TimestampCell(1, 1, 1, 0, 0, 1),
                   "datetime:0001-01-01 1000"},
+        // A plain big-endian double, as most writers store it.
+        ValueCase{"Dbase7TimestampPlain1900", 0x04, '@', 8, 0, bytes({0x42, 0xCB, 0x40, 0x62, 0xAA, 0x88, 0, 0}),
+                  "datetime:1900-01-01 0"},
+        ValueCase{"Dbase7TimestampPlain2020", 0x04, '@', 8, 0, bytes({0x42, 0xCC, 0xF9, 0xBD, 0xCA, 0xA9, 0xD0, 0}),
+                  "datetime:2020-02-20 73220000"},
         // Logical
         ValueCase{"LogicalUpperT", 0x03, 'L', 1, 0, "T", "logical:T"},
         ValueCase{"LogicalLowerT", 0x03, 'L', 1, 0, "t", "logical:T"},
@@ -552,6 +739,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LogicalUnknown", 0x03, 'L', 1, 0, "?", "null"},
         ValueCase{"LogicalBlank", 0x03, 'L', 1, 0, " ", "null"},
         ValueCase{"LogicalDbase7", 0x04, 'L', 1, 0, "T", "logical:T"},
+        ValueCase{"LogicalWide", 0x03, 'L', 3, 0, "T", "logical:T"},
+        ValueCase{"LogicalWideLeadingBlank", 0x03, 'L', 2, 0, " n", "logical:F"},
+        ValueCase{"LogicalWideBlank", 0x03, 'L', 2, 0, "", "null"},
         // Anything else
         ValueCase{"UnknownTypeRawBytes", 0x03, 'X', 3, 0, std::string("a\0b", 3), std::string("bytes:a\0b", 9), true},
         ValueCase{"VarbinaryWithoutNullFlags", 0x32, 'Q', 4, 0, bytes({1, 0, 0xFF, 2}),

@@ -1,0 +1,48 @@
+// libFuzzer target: the whole conversion of arbitrary bytes as a table (and its memo file) into CSV
+// bytes, through the same engine the window and the command line use. The last input byte picks the
+// output encoding, quoting, delimiter and source code page, so every writer path is reached.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "conversion/conversion_environment.h"
+#include "conversion/create_csv.h"
+#include "fuzz_input.h"
+
+namespace {
+
+using namespace corvane::conversion;
+
+class FuzzEnvironment : public ConversionEnvironment {
+public:
+    ConversionOptions options;
+    TextSettings text;
+    ConversionOptions conversionOptions() override { return options; }
+    const TextSettings& textSettings() override { return text; }
+    void setProgressText(std::string_view) override {}
+    void pumpEvents() override {}
+    void showMessage(std::string_view) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::uint8_t choice = data[size - 1];
+    const auto table = corvane::fuzz::writeTableFiles(data, size - 1);
+
+    static const TextLocale german = TextLocale::fromName("de_DE");
+    static const TextLocale plain = TextLocale::fromName("C");
+    static constexpr int kSourcePages[] = {0, 0, 866, 65001};
+    static constexpr const char* kDelimiters[] = {",", ";", "\t", ", "};
+    FuzzEnvironment environment;
+    environment.options.saveLocation = SaveLocation::ToFolder;
+    environment.options.outputFolder = corvane::fuzz::fuzzFolder().string();
+    environment.options.encoding = static_cast<OutputEncoding>((choice & 0x03) % 3);
+    environment.text.locale = (choice & 0x04) ? german : plain;
+    environment.text.ansiCodePage = (choice & 0x08) ? 1251 : 1252;
+    environment.text.sourceCodePageOverride = kSourcePages[(choice >> 4) & 3];
+    const bool quotes = (choice & 0x03) != 0x03;
+    (void)CreateCSVFromDBF(table.string(), kDelimiters[(choice >> 6) & 3], "t.dbf", quotes, environment);
+    return 0;
+}
