@@ -160,6 +160,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     app.add_flag("--strict", o.strict, "Exit with 1 when a table has warnings");
     app.add_flag("-q,--quiet", o.quiet, "Nothing on standard error but errors");
     app.add_flag("-v,--verbose", o.verbose, "Name every converted table with its record count and code page");
+    app.add_flag("--salvage", o.salvage,
+                 "Convert a table whose memo file is missing or whose memo pointers are damaged: those memos "
+                 "become empty fields, with a warning");
 
     try {
         app.parse(argc, argv);

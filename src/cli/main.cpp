@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     settings.text.locale = conversion::TextLocale::fromName(localeName);
     settings.text.systemCodePage = dbf::systemCodePage();
     settings.text.windowsCodePage = dbf::windowsCodePageForLocale(localeName);
+    settings.text.salvage = o.salvage;
     if (!o.sourceEncoding.empty())
         settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.windowsCodePage);
 

@@ -15,6 +15,7 @@ struct TextSettings {
     int systemCodePage = 1252;   // the locale's character set: output "System"
     int windowsCodePage = 1252;  // of the user's language: output "Windows", and a table naming no page
     int sourceCodePageOverride = 0;  // 0: each table's own code page
+    bool salvage = false;            // memos that cannot be read become empty, with a warning
 };
 
 // Thrown from pumpEvents() when the user ends the program or the run in the middle of a table.

@@ -133,6 +133,7 @@ dbf::ReadOptions TableReadOptions(const TextSettings& text) {
     dbf::ReadOptions readOptions;
     readOptions.ansiCodePage = text.windowsCodePage;
     readOptions.codePageOverride = text.sourceCodePageOverride;
+    readOptions.salvage = text.salvage;
     return readOptions;
 }
 

@@ -183,6 +183,19 @@ TEST_F(CorvaneConvert, ATableIsNeverReplacedByItsOwnCsv) {
     }
 }
 
+TEST_F(CorvaneConvert, SalvageConvertsATableWhoseMemoFileIsMissing) {
+    TableBuilder memo(0x30);
+    memo.field("ID", 'C', 1).field("NOTE", 'M', 4);
+    memo.record({"a", memo.memo("text")}).record({"b", memo.memo("more")});
+    memo.write(dir / "orders.dbf");
+    std::filesystem::remove(dir / "orders.fpt");
+
+    const auto r = run({"--salvage", "--locale", "C", p("orders.dbf")}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "orders.csv"), "\"ID\",\"NOTE\"\r\n\"a\",\"\"\r\n\"b\",\"\"\r\n");
+    EXPECT_NE(r.err.find("2 memo(s) of field NOTE could not be read"), std::string::npos) << r.err;
+}
+
 TEST_F(CorvaneConvert, UsageErrorsExitWithTwo) {
     writeTable(dir / "t.dbf", "x");
     const std::vector<std::vector<std::string>> cases = {
