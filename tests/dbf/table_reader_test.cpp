@@ -748,6 +748,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "bytes:" + bytes({1, 0, 0xFF, 2})}),
     caseName<ValueCase>);
 
+TEST(TableReaderValues, OddNumbersComeAsStoredTextInTheTablesOwnBytesToo) {
+    // Found by fuzzing: in stored-bytes mode the value pointed into a freed copy.
+    TempDir dir;
+    auto b = tableOf(0x03).languageDriver(0x03).field("AMOUNT", 'N', 8, 1).field("NEXT", 'C', 2);
+    b.record({" 1\xB2 5.0", "ok"});
+    b.write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+    reader->deliverStoredText(true);
+    ASSERT_TRUE(reader->next());
+    const Value amount = reader->value(0);
+    EXPECT_EQ(show(amount), "text:1\xB2 5.0");
+    EXPECT_EQ(show(reader->value(1)), "text:ok");
+}
+
 TEST(TableReaderValues, UnknownTypeWarningNamesFieldAndType) {
     TempDir dir;
     auto b = tableOf(0x03).field("GADGET", 'X', 2).field("OTHER", 'C', 1);
