@@ -9,7 +9,6 @@ namespace corvane::dbf {
 
 namespace {
 
-constexpr std::size_t kScanBytes = 64 * 1024;
 // Every memo file keeps its header in the first 512 bytes; no memo starts there.
 constexpr std::uint64_t kHeaderBytes = 512;
 constexpr char kEndMark = 0x1A;
@@ -48,6 +47,21 @@ void MemoFile::pastEnd(std::uint32_t block) const {
     throw TableError("memo block " + std::to_string(block) + " lies past the end of memo file " + name_);
 }
 
+void MemoFile::loadWindow(std::uint64_t offset) {
+    window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
+    if (!seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
+        window_.clear();
+        throw TableError("memo file " + name_ + " cannot be read");
+    }
+    windowStart_ = offset;
+}
+
+const char* MemoFile::windowFrom(std::uint64_t offset, std::size_t& available) {
+    if (offset < windowStart_ || offset >= windowStart_ + window_.size()) loadWindow(offset);
+    available = static_cast<std::size_t>(windowStart_ + window_.size() - offset);
+    return window_.data() + (offset - windowStart_);
+}
+
 void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
     // Memos mostly follow one another through the file: serve them from a read-ahead window so a
     // table of small memos does not cost a seek and a read per memo.
@@ -57,12 +71,7 @@ void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
                 throw TableError("memo file " + name_ + " cannot be read");
             return;
         }
-        window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
-        if (!seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
-            window_.clear();
-            throw TableError("memo file " + name_ + " cannot be read");
-        }
-        windowStart_ = offset;
+        loadWindow(offset);
         if (offset + size > windowStart_ + window_.size()) throw TableError("memo file " + name_ + " cannot be read");
     }
     std::memcpy(into, window_.data() + (offset - windowStart_), size);
@@ -116,7 +125,6 @@ MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::
 std::uint64_t MemoFile::dbaseIIIEnd(std::uint64_t offset) {
     if (offset >= markSearchFrom_ && offset <= markAt_) return markAt_;
     if (offset >= noMarkFrom_) return size_;
-    scan_.resize(kScanBytes);
     std::uint64_t pos = offset;
     while (pos < size_) {
         if (pos >= noMarkFrom_) break;
@@ -127,12 +135,12 @@ std::uint64_t MemoFile::dbaseIIIEnd(std::uint64_t offset) {
         // Stop each piece at the next known stretch, so nothing is searched twice.
         std::uint64_t limit = std::min(size_, noMarkFrom_);
         if (markSearchFrom_ > pos) limit = std::min(limit, markSearchFrom_);
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kScanBytes, limit - pos));
-        if (!seekTo(file_.get(), pos) || std::fread(scan_.data(), 1, n, file_.get()) != n)
-            throw TableError("memo file " + name_ + " cannot be read");
-        if (const void* mark = std::memchr(scan_.data(), kEndMark, n)) {
+        std::size_t n = 0;
+        const char* bytes = windowFrom(pos, n);
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - pos));
+        if (const void* mark = std::memchr(bytes, kEndMark, n)) {
             markSearchFrom_ = offset;
-            markAt_ = pos + static_cast<std::uint64_t>(static_cast<const char*>(mark) - scan_.data());
+            markAt_ = pos + static_cast<std::uint64_t>(static_cast<const char*>(mark) - bytes);
             return markAt_;
         }
         pos += n;

@@ -31,6 +31,10 @@ private:
     void readFpt(std::uint64_t offset, std::uint32_t block, std::string& out);
     std::uint64_t dbaseIIIEnd(std::uint64_t offset);
     void readAt(std::uint64_t offset, void* into, std::size_t size);
+    // The read-ahead window from `offset` on (loaded there when it does not hold it), and how many
+    // bytes it holds from there.
+    const char* windowFrom(std::uint64_t offset, std::size_t& available);
+    void loadWindow(std::uint64_t offset);
     [[noreturn]] void pastEnd(std::uint32_t block) const;
 
     util::CFile file_;
@@ -43,7 +47,6 @@ private:
     std::uint64_t noMarkFrom_ = UINT64_MAX;
     std::uint64_t markSearchFrom_ = UINT64_MAX;
     std::uint64_t markAt_ = 0;
-    std::vector<char> scan_;
     static constexpr std::size_t kWindowBytes = 256 * 1024;
     std::vector<char> window_;
     std::uint64_t windowStart_ = 0;
