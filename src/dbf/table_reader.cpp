@@ -25,6 +25,7 @@ namespace {
 constexpr std::size_t kReadChunkBytes = 1 << 20;
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
+constexpr std::size_t kLargeMemoBytes = 4 << 20;
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 constexpr std::int64_t kJulianDayOfYearOne = 1'721'426;  // 0001-01-01, proleptic Gregorian
 
@@ -621,7 +622,10 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         v.text = memoBytes_;
         return v;
     }
-    return textValue(reinterpret_cast<const unsigned char*>(memoBytes_.data()), memoBytes_.size());
+    const Value text = textValue(reinterpret_cast<const unsigned char*>(memoBytes_.data()), memoBytes_.size());
+    // A large memo's stored bytes are not kept beside its decoded text.
+    if (memoBytes_.capacity() > kLargeMemoBytes && text.text.data() != memoBytes_.data()) std::string().swap(memoBytes_);
+    return text;
 }
 
 Value DbfTableReader::value(std::size_t index) {
