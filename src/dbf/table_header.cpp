@@ -114,16 +114,18 @@ void chooseRecordLayout(TableHeader& h, std::uint64_t fileSize, const std::strin
                           std::to_string(length) + " bytes; they were read so");
         h.recordLength = static_cast<std::uint32_t>(length);
     };
-    if (fieldsFitStated && sizeConfirms(stated, h.recordCount, dataBytes)) {
+    auto keepStated = [&] {
         h.notes.push_back(std::to_string(stated - 1 - plain) + " unused bytes at the end of every record");
+    };
+    if (fieldsFitStated && sizeConfirms(stated, h.recordCount, dataBytes)) {
+        keepStated();
     } else if (sizeConfirms(plain + 1, h.recordCount, dataBytes)) {
         follow(plain + 1);
     } else if (wide != plain && sizeConfirms(wide + 1, h.recordCount, dataBytes)) {
         applyWide();
         follow(wide + 1);
     } else if (fieldsFitStated && (h.recordCount == 0 || dataBytes >= stated)) {
-        // The count may be wrong; the records are read as far as the file goes.
-        h.notes.push_back(std::to_string(stated - 1 - plain) + " unused bytes at the end of every record");
+        keepStated();  // the count may be wrong: the records are read as far as the file goes
     } else {
         fail(tableName, "the header gives a record length of " + std::to_string(stated) + " bytes and the fields need " +
                             std::to_string(plain + 1) + "; the file size confirms neither");
