@@ -34,15 +34,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const TextLocale german = TextLocale::fromName("de_DE");
     static const TextLocale plain = TextLocale::fromName("C");
     static constexpr int kSourcePages[] = {0, 0, 866, 65001};
-    static constexpr const char* kDelimiters[] = {",", ";", "\t", ", "};
+    static constexpr const char* kDelimiters[] = {",", ";", "\t", ", "};  // bits 6 and 7
     FuzzEnvironment environment;
     environment.options.saveLocation = SaveLocation::ToFolder;
     environment.options.outputFolder = corvane::fuzz::fuzzFolder().string();
-    environment.options.encoding = static_cast<OutputEncoding>((choice & 0x03) % 3);
+    environment.options.encoding = static_cast<OutputEncoding>(choice & 0x03);
     environment.text.locale = (choice & 0x04) ? german : plain;
-    environment.text.ansiCodePage = (choice & 0x08) ? 1251 : 1252;
+    environment.text.systemCodePage = (choice & 0x08) ? 65001 : 1252;
+    environment.text.windowsCodePage = (choice & 0x08) ? 1251 : 1252;
     environment.text.sourceCodePageOverride = kSourcePages[(choice >> 4) & 3];
-    const bool quotes = (choice & 0x03) != 0x03;
+    const bool quotes = ((choice >> 2 ^ choice >> 6) & 1) == 0;  // every delimiter with and without
     (void)CreateCSVFromDBF(table.string(), kDelimiters[(choice >> 6) & 3], "t.dbf", quotes, environment);
     return 0;
 }
