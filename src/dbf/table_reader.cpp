@@ -316,6 +316,7 @@ std::string DbfTableReader::evidenceText() {
     const bool storedText = storedText_;
     const auto unreadableCounts = unreadableCounts_;
     const auto firstUnreadable = firstUnreadable_;
+    const auto memoIssues = memoIssues_;
     storedText_ = true;
     std::vector<unsigned char> records;
     for (const RecordRun& run : runs) {
@@ -347,6 +348,7 @@ std::string DbfTableReader::evidenceText() {
     storedText_ = storedText;
     unreadableCounts_ = unreadableCounts;
     firstUnreadable_ = firstUnreadable;
+    memoIssues_ = memoIssues;
     return evidence.text();
 }
 
