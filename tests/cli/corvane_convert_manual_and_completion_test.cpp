@@ -70,7 +70,7 @@ TEST(BashCompletion, OffersOptionsValuesAndTables) {
         std::vector<std::string> offered;
     } cases[] = {
         {{"--tr"}, {"--trim"}},
-        {{"--s"}, {"--source-encoding", "--strict"}},
+        {{"--s"}, {"--salvage", "--source-encoding", "--strict"}},
         {{"-d", "s"}, {"semicolon"}},
         {{"-e", ""}, {"system", "utf-8", "utf-8-bom", "windows"}},
         {{"--locale", "de_"}, {"de_AT", "de_CH", "de_DE", "de_LU"}},
