@@ -197,7 +197,9 @@ std::string describeTableAsJson(const std::string& path, const dbf::TableReader&
 
 int describeTables(const CollectedInputs& inputs, dbf::ReadOptions readOptions, bool json, bool strict,
                    std::ostream& out, std::ostream& err) {
+    // Describe what is there even when a container or memo file is not.
     readOptions.allowMissingContainer = true;
+    readOptions.salvage = true;
     for (const auto& problem : inputs.problems) err << errorLine(problem);
     bool failed = !inputs.problems.empty(), warned = false, described = false;
     for (const std::string& path : inputs.tables) {

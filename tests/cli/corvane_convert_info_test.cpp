@@ -191,5 +191,16 @@ TEST_F(Info, AMissingContainerIsDescribedAndAFileThatIsNoTableIsAnError) {
     EXPECT_NE(second.find("\"path\":\"" + p("plain.dbf") + "\""), std::string::npos) << second;
 }
 
+TEST_F(Info, AMissingMemoFileIsDescribed) {
+    TableBuilder notes(0x83);
+    notes.field("NOTE", 'M', 10).record({"         1"});
+    notes.write(dir / "notes.dbf");
+    std::filesystem::remove(dir / "notes.dbt");
+    const RunResult r = run({p("notes.dbf"), "--info"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("  memo file      notes.dbt (missing)\n"), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir / "notes.csv"));
+}
+
 }  // namespace
 }  // namespace corvane::testing
