@@ -207,7 +207,6 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         h.fields.push_back(std::move(f));
         pos += descriptorSize;
     }
-    if (h.fields.empty()) fail(tableName, "the table has no fields");
     if (h.family != TableFamily::DBase2 && (pos >= h.headerLength || bytes[pos] != 0x0D)) {
         // No terminator inside the header: either the writer left it out, or the header length is too
         // small and more descriptors follow, whose bytes would then be read as records.
@@ -220,6 +219,7 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
             fail(tableName, "the header length (" + std::to_string(h.headerLength) +
                                 ") ends inside the field descriptors, which run to byte " + std::to_string(more + 1));
     }
+    if (h.fields.empty()) fail(tableName, "the table has no fields");
 
     if (h.family == TableFamily::VisualFoxPro && pos < h.headerLength && bytes[pos] == 0x0D) {
         const std::size_t start = pos + 1;

@@ -383,6 +383,7 @@ TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) 
          "record length of 65535", true},
         {"record length one short, size confirms nothing", patched(good, 10, {8, 0}) + "xyz", "confirms neither", true},
         {"header length inside the descriptors", patched(good, 8, {65, 0}), "ends inside the field descriptors", true},
+        {"header length inside the first descriptor", patched(good, 8, {40, 0}), "ends inside the field descriptors", true},
         {"fields of width 0", patched(patched(good, 48, {0}), 80, {0}), "width of 0", true},
         {"odd flag and offset bytes in descriptors", patched(patched(good, 44, {0xFF, 0xFF, 0xFF, 0xFF}), 50, {0xFF, 0x7F}),
          nullptr},
