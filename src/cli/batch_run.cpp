@@ -27,6 +27,10 @@ public:
         // Counted in batches, so the display's reading costs the record loop nothing.
         if (++pendingRecords_ == 4096) flushRecords();
     }
+    void setRangeProgressText(std::string_view, std::uint64_t records) override {
+        pendingRecords_ += records;
+        flushRecords();
+    }
     void pumpEvents() override {
         if (cancelled_ && cancelled_()) throw conversion::ConversionCancelled();
     }

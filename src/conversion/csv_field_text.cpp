@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvane::conversion {
 
 namespace {
@@ -35,6 +39,20 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     // CR and LF are caught together as "a byte below 0x20" (other control bytes stop the run too and
     // are then copied as they are); the third pattern is the quote or the delimiter's first byte.
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has it (every x86-64 does).
+    const __m128i below = _mm_set1_epi8(0x1F);
+    const __m128i third = _mm_set1_epi8(static_cast<char>(thirdPattern_ & 0xFF));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);  // x <= 0x1F
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(x, third))));
+        for (; mask; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (special_[static_cast<unsigned char>(p[at])]) return at;
+        }
+    }
+#endif
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
@@ -53,10 +71,22 @@ void CsvFieldText::append(std::string_view text, std::string& line) const {
             if (c != '\r' && c != '\n') stripped_.push_back(c);
         text = stripped_;
     }
-    if (quote_) line.push_back('"');
     const char* p = text.data();
     const std::size_t n = text.size();
-    std::size_t i = 0;
+    std::size_t i = plainRun(p, n);
+    if (i == n) {
+        // Nothing to look at, the usual case: the text in one piece.
+        if (quote_) {
+            const std::size_t at = line.size();
+            line.append(n + 2, '"');
+            std::memcpy(line.data() + at + 1, p, n);
+        } else {
+            line.append(p, n);
+        }
+        return;
+    }
+    if (quote_) line.push_back('"');
+    line.append(p, i);
     while (i < n) {
         const std::size_t run = plainRun(p + i, n - i);
         line.append(p + i, run);

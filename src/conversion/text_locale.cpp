@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace corvane::conversion {
@@ -96,25 +97,52 @@ std::vector<Token> tokenize(std::string_view pattern) {
     return tokens;
 }
 
-void appendNumber(int value, std::string& out) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendTwoDigits(int value, std::string& out) {
-    if (value >= 0 && value < 100) {
-        const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-        out.append(digits, 2);
-    } else {
-        appendNumber(value, out);
+// A date or time put together on the stack and appended to the output in one piece: one append
+// per value instead of one per part.
+class ShortText {
+public:
+    explicit ShortText(std::string& out) : out_(out) {}
+    void number(int value) {
+        room(12);
+        end_ = std::to_chars(end_, end_ + 12, value).ptr;
     }
-}
+    void twoDigits(int value) {
+        if (value < 0 || value >= 100) return number(value);
+        room(2);
+        *end_++ = static_cast<char>('0' + value / 10);
+        *end_++ = static_cast<char>('0' + value % 10);
+    }
+    void year(int value) {
+        if (value >= 0 && value < 1000) {
+            room(3);
+            for (int zeros = value < 10 ? 3 : value < 100 ? 2 : 1; zeros > 0; --zeros) *end_++ = '0';
+        }
+        number(value);
+    }
+    void text(std::string_view t) {
+        if (t.size() > sizeof buffer_ / 2) {
+            finish();
+            out_.append(t);
+            return;
+        }
+        room(t.size());
+        std::memcpy(end_, t.data(), t.size());
+        end_ += t.size();
+    }
+    void finish() {
+        out_.append(buffer_, end_);
+        end_ = buffer_;
+    }
 
-void appendYear(int year, std::string& out) {
-    if (year >= 0 && year < 1000) out.append(year < 10 ? 3 : year < 100 ? 2 : 1, '0');
-    appendNumber(year, out);
-}
+private:
+    void room(std::size_t n) {
+        if (static_cast<std::size_t>(buffer_ + sizeof buffer_ - end_) < n) finish();
+    }
+
+    char buffer_[64];
+    char* end_ = buffer_;
+    std::string& out_;
+};
 
 struct LocaleEntry {
     std::string_view name;  // language_TERRITORY; the first entry of a language is its main locale
@@ -263,43 +291,47 @@ std::string TextLocale::systemLocaleName() {
 }
 
 void TextLocale::appendDate(int year, int month, int day, std::string& out) const {
+    ShortText text(out);
     for (const Token& token : date_) {
         switch (token.kind) {
-            case Token::Day: appendNumber(day, out); break;
-            case Token::Day2: appendTwoDigits(day, out); break;
-            case Token::Month: appendNumber(month, out); break;
-            case Token::Month2: appendTwoDigits(month, out); break;
-            case Token::Year4: appendYear(year, out); break;
-            case Token::Literal: out.append(token.literal); break;
+            case Token::Day: text.number(day); break;
+            case Token::Day2: text.twoDigits(day); break;
+            case Token::Month: text.number(month); break;
+            case Token::Month2: text.twoDigits(month); break;
+            case Token::Year4: text.year(year); break;
+            case Token::Literal: text.text(token.literal); break;
             default: break;  // time letters mean nothing in a date
         }
     }
+    text.finish();
 }
 
 void TextLocale::appendTime(int hour, int minute, int second, std::string& out) const {
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     const bool pm = hour >= 12;
+    ShortText text(out);
     for (const Token& token : time_) {
         switch (token.kind) {
-            case Token::Hour24: appendNumber(hour, out); break;
-            case Token::Hour24_2: appendTwoDigits(hour, out); break;
-            case Token::Hour12: appendNumber(hour12, out); break;
-            case Token::Hour12_2: appendTwoDigits(hour12, out); break;
-            case Token::Minute: appendNumber(minute, out); break;
-            case Token::Minute2: appendTwoDigits(minute, out); break;
-            case Token::Second: appendNumber(second, out); break;
-            case Token::Second2: appendTwoDigits(second, out); break;
+            case Token::Hour24: text.number(hour); break;
+            case Token::Hour24_2: text.twoDigits(hour); break;
+            case Token::Hour12: text.number(hour12); break;
+            case Token::Hour12_2: text.twoDigits(hour12); break;
+            case Token::Minute: text.number(minute); break;
+            case Token::Minute2: text.twoDigits(minute); break;
+            case Token::Second: text.number(second); break;
+            case Token::Second2: text.twoDigits(second); break;
             case Token::AmPm:
                 if (token.literal.empty()) {
-                    out.append(pm ? pm_ : am_);
+                    text.text(pm ? pm_ : am_);
                 } else {
-                    out.append(pm ? pmLower_ : amLower_);
+                    text.text(pm ? pmLower_ : amLower_);
                 }
                 break;
-            case Token::Literal: out.append(token.literal); break;
+            case Token::Literal: text.text(token.literal); break;
             default: break;  // date letters mean nothing in a time
         }
     }
+    text.finish();
 }
 
 }  // namespace corvane::conversion

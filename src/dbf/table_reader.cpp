@@ -118,6 +118,10 @@ public:
     const std::string& codePageSource() const override { return codePageSource_; }
     const std::vector<std::string>& warnings() const override;
     TableLayout layout() const override;
+    std::unique_ptr<TableReader> openAnother() const override;
+    std::uint64_t recordSlots() const override { return std::min<std::uint64_t>(header_.recordCount, availableRecords_); }
+    void readRange(std::uint64_t first, std::uint64_t end) override;
+    void addFindingsOf(const TableReader& other) override;
 
 private:
     void readHeader();
@@ -155,6 +159,7 @@ private:
 
     std::uint64_t availableRecords_ = 0;
     std::uint64_t nextIndex_ = 0;
+    std::uint64_t rangeEnd_ = UINT64_MAX;  // next() stops here
     std::uint32_t position_ = 0;
     const unsigned char* current_ = nullptr;
     std::vector<unsigned char> buffer_;
@@ -509,7 +514,7 @@ void DbfTableReader::applyContainerNames() {
 const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
     if (index < bufferFirst_ || index >= bufferFirst_ + bufferCount_) {
         const std::uint64_t perChunk = std::max<std::uint64_t>(1, kReadChunkBytes / header_.recordLength);
-        const std::uint64_t count = std::min(perChunk, availableRecords_ - index);
+        const std::uint64_t count = std::min(perChunk, std::min(availableRecords_, rangeEnd_) - index);
         buffer_.resize(static_cast<std::size_t>(count * header_.recordLength));
         const std::uint64_t offset = header_.headerLength + index * header_.recordLength;
         const std::size_t got = seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
@@ -523,7 +528,7 @@ const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
 bool DbfTableReader::next() {
     for (;;) {
         current_ = nullptr;
-        if (nextIndex_ >= availableRecords_) return false;
+        if (nextIndex_ >= availableRecords_ || nextIndex_ >= rangeEnd_) return false;
         const unsigned char* rec = recordAt(nextIndex_);
         const unsigned char flag = rec[0];
         if (nextIndex_ >= header_.recordCount) {
@@ -820,6 +825,39 @@ TableLayout DbfTableReader::layout() const {
     layout.containerMissing = containerMissing_;
     layout.longNamesFromContainer = longNames_;
     return layout;
+}
+
+std::unique_ptr<TableReader> DbfTableReader::openAnother() const {
+    // The code page is taken as settled, so the other reader never guesses it differently, and the
+    // container is not read again: the names come from here.
+    ReadOptions options = options_;
+    options.codePageOverride = codePage_;
+    auto other = std::make_unique<DbfTableReader>(path_, options, true);
+    other->fields_ = fields_;
+    other->storedText_ = storedText_;
+    return other;
+}
+
+void DbfTableReader::readRange(std::uint64_t first, std::uint64_t end) {
+    current_ = nullptr;
+    nextIndex_ = first;
+    rangeEnd_ = end;
+}
+
+void DbfTableReader::addFindingsOf(const TableReader& other) {
+    const auto& o = dynamic_cast<const DbfTableReader&>(other);
+    // Counts add up; of two first occurrences the earlier record is the first.
+    auto earlier = [](std::uint32_t a, std::uint32_t b) { return a == 0 ? b : b == 0 ? a : std::min(a, b); };
+    extraRecords_ += o.extraRecords_;
+    if (o.oddFlagRecords_ && (oddFlagRecords_ == 0 || o.firstOddFlagPosition_ < firstOddFlagPosition_)) {
+        firstOddFlagPosition_ = o.firstOddFlagPosition_;
+        firstOddFlag_ = o.firstOddFlag_;
+    }
+    oddFlagRecords_ += o.oddFlagRecords_;
+    for (std::size_t i = 0; i < unreadableCounts_.size(); ++i) {
+        unreadableCounts_[i] += o.unreadableCounts_[i];
+        firstUnreadable_[i] = earlier(firstUnreadable_[i], o.firstUnreadable_[i]);
+    }
 }
 
 }  // namespace

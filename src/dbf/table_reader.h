@@ -90,6 +90,18 @@ public:
 
     // The header's counts and lengths, and which memo file and database container belong to the table.
     virtual TableLayout layout() const = 0;
+    // Reading one table on several threads, each thread a range of records at a time.
+    // Another reader of the same table, with its own file handles, reading text in the same code
+    // page and delivery and naming fields the same; it has read nothing yet. Throws TableError.
+    virtual std::unique_ptr<TableReader> openAnother() const = 0;
+    // The record slots that ranges divide: the records the header counts and the file holds.
+    virtual std::uint64_t recordSlots() const = 0;
+    // From now on next() walks the records [first, end) (0-based, deleted ones counted). A range
+    // that ends beyond recordSlots() goes on past the header's count as a whole read does.
+    virtual void readRange(std::uint64_t first, std::uint64_t end) = 0;
+    // Takes over what `other`, a reader from openAnother(), found in its records, so that warnings()
+    // read as if this reader had read them all.
+    virtual void addFindingsOf(const TableReader& other) = 0;
 };
 
 }  // namespace corvane::dbf

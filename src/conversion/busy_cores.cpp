@@ -1,0 +1,36 @@
+#include "conversion/busy_cores.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace corvane::conversion {
+
+namespace {
+
+std::atomic<int> busyThreads{0};
+
+int cores() {
+    static const int count = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return count;
+}
+
+}  // namespace
+
+BusyCore::BusyCore() {
+    busyThreads.fetch_add(1, std::memory_order_relaxed);
+}
+
+BusyCore::~BusyCore() {
+    busyThreads.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int idleCores() {
+    return std::max(0, cores() - busyThreads.load(std::memory_order_relaxed));
+}
+
+bool coresOverbooked() {
+    return busyThreads.load(std::memory_order_relaxed) > cores();
+}
+
+}  // namespace corvane::conversion

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/conversion_environment.h"
+#include "conversion/csv_field_text.h"
+#include "conversion/text_encoder.h"
+#include "dbf/table_reader.h"
+
+namespace corvane::conversion {
+
+// Turns a table's header and records into CSV lines in the output's bytes, CR LF after each.
+// Lines are put together directly in the output's bytes when the output is UTF-8, or when it is
+// the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
+// encoded line by line. A copy serves another thread: it shares the choices, not the buffers.
+class RecordLines {
+public:
+    // Lines of the fields `columns` (indexes into the table's fields, in the order written), text values
+    // without trailing blanks when `trim`. May switch `table` to delivering its stored bytes. Throws
+    // std::invalid_argument for an output code page that cannot be written.
+    RecordLines(dbf::TableReader& table, const TextSettings& text, OutputEncoding encoding, std::string_view delimiter,
+                bool encloseInQuotes, std::vector<std::size_t> columns, bool trim);
+    RecordLines(const RecordLines& other);
+    RecordLines& operator=(const RecordLines&) = delete;
+
+    // The byte order mark when the output wants one, and the line of field names.
+    void appendHeader(const std::vector<dbf::Field>& fields, std::string& bytes);
+    // The line of `table`'s current record.
+    void appendRecord(dbf::TableReader& table, std::string& bytes);
+
+    int outputCodePage() const { return outCodePage_; }
+    // Characters written as "?" because the output's code page cannot hold them, by this instance
+    // and the copies whose counts it took over.
+    std::uint64_t replaced() const;
+    void addReplacementsOf(const RecordLines& copy);
+
+private:
+    void appendUtf8(std::string_view utf8, bool ascii, std::string& target);
+    void endLine(std::string& bytes);
+
+    const TextSettings& text_;
+    OutputEncoding encoding_;
+    std::vector<std::size_t> columns_;
+    bool trim_;
+    int outCodePage_;
+    bool direct_ = false;       // assembled in the output's bytes, not in UTF-8
+    std::string delimiter_;     // in the bytes the line is assembled in
+    CsvFieldText fieldText_;
+    std::unique_ptr<TextEncoder> encoder_;
+    std::string line_;          // the line in UTF-8, when it is encoded as a whole
+    std::string valueText_;
+    std::string encoded_;
+    std::uint64_t replacedByCopies_ = 0;
+};
+
+}  // namespace corvane::conversion

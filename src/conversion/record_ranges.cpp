@@ -1,0 +1,229 @@
+#include "conversion/record_ranges.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "conversion/busy_cores.h"
+
+namespace corvane::conversion {
+
+namespace {
+
+constexpr unsigned kMostHelpers = 3;  // beyond this the writing thread cannot keep up anyway
+
+std::uint64_t recordBytes(const dbf::TableReader& table) {
+    return std::max<std::uint64_t>(1, table.layout().recordLength);
+}
+
+// One range's lines, from being formatted until written.
+struct FormattedRange {
+    std::uint64_t first = 0;
+    std::uint64_t end = 0;
+    std::string bytes;
+    std::uint64_t records = 0;
+    std::exception_ptr error;
+    bool ready = false;
+};
+
+// The ranges of one table and who does what: ranges are taken in order by whichever thread is free,
+// at most a window ahead of the one being written, so memory stays bounded. A range's length follows
+// the lines written so far, aiming at `rangeBytes` of output each.
+class RangeRun {
+public:
+    RangeRun(std::uint64_t end, std::uint64_t firstRecords, std::uint64_t rangeBytes, std::size_t window)
+        : end_(end), perRange_(firstRecords), rangeBytes_(rangeBytes), window_(window) {
+        for (auto& range : window_) range.bytes.reserve(rangeBytes + rangeBytes / 2);
+    }
+
+    // A helper: formats ranges until none is left, the run stops or the cores are overbooked.
+    void help(const dbf::TableReader& table, RecordLines& lines, std::unique_ptr<dbf::TableReader>& readerOut) {
+        try {
+            readerOut = table.openAnother();
+        } catch (...) {
+            return;  // the calling thread does the work alone
+        }
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stop_ || allTaken() || hasRoom(); });
+            if (stop_ || allTaken() || coresOverbooked()) return;
+            FormattedRange& range = take();
+            lock.unlock();
+            format(range, *readerOut, lines);
+            lock.lock();
+            range.ready = true;
+            changed_.notify_all();
+        }
+    }
+
+    // The calling thread: writes ranges in order as they become ready, formats ranges itself while
+    // the next one to write is not ready.
+    std::uint64_t lead(dbf::TableReader& table, RecordLines& lines, OutputFile& out,
+                       const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten) {
+        std::uint64_t records = 0;
+        std::unique_lock lock(mutex_);
+        while (!(allTaken() && written_ == taken_)) {
+            FormattedRange& head = window_[written_ % window_.size()];
+            if (written_ < taken_ && head.ready) {
+                lock.unlock();
+                if (head.error) std::rethrow_exception(head.error);
+                const std::uint64_t bytes = head.bytes.size();
+                std::string& buffer = out.buffer();
+                if (buffer.empty()) {
+                    buffer.swap(head.bytes);
+                } else {
+                    buffer.append(head.bytes);
+                }
+                head.bytes.clear();
+                out.flushIfFull();
+                records += head.records;
+                if (head.records) rangeWritten(records, head.records);
+                lock.lock();
+                if (head.records && bytes)
+                    perRange_ = std::max<std::uint64_t>(1, rangeBytes_ * head.records / bytes);
+                head.ready = false;
+                head.records = 0;
+                ++written_;
+                changed_.notify_all();
+            } else if (!allTaken() && hasRoom()) {
+                FormattedRange& range = take();
+                lock.unlock();
+                format(range, table, lines);
+                lock.lock();
+                range.ready = true;
+                changed_.notify_all();
+            } else {
+                changed_.wait(lock);
+            }
+        }
+        return records;
+    }
+
+    void stop() {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    bool allTaken() const { return nextRecord_ >= end_; }
+    bool hasRoom() const { return taken_ < written_ + window_.size(); }
+
+    // The next range, under the lock.
+    FormattedRange& take() {
+        FormattedRange& range = window_[taken_ % window_.size()];
+        range.first = nextRecord_;
+        range.end = std::min(end_, nextRecord_ + perRange_);
+        nextRecord_ = range.end;
+        ++taken_;
+        return range;
+    }
+
+    static void format(FormattedRange& range, dbf::TableReader& reader, RecordLines& lines) {
+        try {
+            reader.readRange(range.first, range.end);
+            while (reader.next()) {
+                lines.appendRecord(reader, range.bytes);
+                ++range.records;
+            }
+        } catch (...) {
+            range.error = std::current_exception();
+        }
+    }
+
+    const std::uint64_t end_;  // the ranges cover the record slots before this one
+    std::uint64_t perRange_;
+    const std::uint64_t rangeBytes_;
+    std::vector<FormattedRange> window_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t nextRecord_ = 0;  // where the next range starts
+    std::uint64_t taken_ = 0;       // ranges handed out
+    std::uint64_t written_ = 0;     // ranges written
+    bool stop_ = false;
+};
+
+// The helper threads of one table; stopped and joined however the table ends.
+class Helpers {
+public:
+    explicit Helpers(RangeRun& run) : run_(run) {}
+    ~Helpers() {
+        run_.stop();
+        for (auto& t : threads_) t.join();
+    }
+    void start(const dbf::TableReader& table, const RecordLines& lines, unsigned count) {
+        lines_.reserve(count);
+        readers_.resize(count);
+        for (unsigned i = 0; i < count; ++i) {
+            lines_.emplace_back(lines);  // copied here: the calling thread's lines are busy later
+            auto busy = std::make_unique<BusyCore>();
+            threads_.emplace_back([this, &table, i, busy = std::move(busy)] { run_.help(table, lines_[i], readers_[i]); });
+        }
+    }
+    void join() {
+        for (auto& t : threads_) t.join();
+        threads_.clear();
+    }
+    const std::vector<std::unique_ptr<dbf::TableReader>>& readers() const { return readers_; }
+    const std::vector<RecordLines>& lines() const { return lines_; }
+
+private:
+    RangeRun& run_;
+    std::vector<RecordLines> lines_;
+    std::vector<std::unique_ptr<dbf::TableReader>> readers_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace
+
+RangeSplitting& rangeSplitting() {
+    static RangeSplitting splitting;
+    return splitting;
+}
+
+bool shouldSplitIntoRanges(const dbf::TableReader& table) {
+    const RangeSplitting& splitting = rangeSplitting();
+    if (table.recordSlots() * recordBytes(table) < splitting.minimumTableBytes || table.recordSlots() < 2) return false;
+    return !splitting.onlyOnIdleCores || idleCores() > 0;
+}
+
+std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, OutputFile& out, std::uint64_t recordLimit,
+                                   const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten) {
+    const RangeSplitting& splitting = rangeSplitting();
+    const unsigned helpers = splitting.onlyOnIdleCores
+                                 ? std::min<unsigned>(kMostHelpers, static_cast<unsigned>(idleCores()))
+                                 : 1;
+    // The first ranges are guessed short: memos can make a record's line many times its stored size.
+    const std::uint64_t firstRecords = std::max<std::uint64_t>(1, splitting.rangeBytes / 8 / recordBytes(table));
+    // The ranges hold no more slots than the limit has records, so none of them reads a record one
+    // pass would not read.
+    const std::uint64_t rangesEnd = std::min(recordLimit, table.recordSlots());
+    RangeRun run(rangesEnd, firstRecords, splitting.rangeBytes, helpers + 3);
+    std::uint64_t records = 0;
+    {
+        Helpers helping(run);
+        helping.start(table, lines, helpers);
+        records = run.lead(table, lines, out, rangeWritten);
+        helping.join();
+        for (const auto& reader : helping.readers())
+            if (reader) table.addFindingsOf(*reader);
+        for (const auto& copy : helping.lines()) lines.addReplacementsOf(copy);
+    }
+    // What ranges cannot hold, in one pass: records making up for deleted ones below the limit, and
+    // records after the header's count.
+    table.readRange(rangesEnd, std::numeric_limits<std::uint64_t>::max());
+    while (records < recordLimit && table.next()) {
+        lines.appendRecord(table, out.buffer());
+        out.flushIfFull();
+        rangeWritten(++records, 1);
+    }
+    return records;
+}
+
+}  // namespace corvane::conversion
