@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "conversion/record_ranges.h"
 #include "filelist/file_list.h"
 #include "settings/options_panel.h"
 #include "settings/settings_store.h"
@@ -316,6 +317,36 @@ TEST_F(MainWindow, ClosingDuringARunEndsItWithoutLeavingAFile) {
     poll.start(0);
     w.PushButton2->click();
     EXPECT_TRUE(closed);
+    EXPECT_TRUE(dialogs.messages().empty());  // no "Done."
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// A big table goes in ranges of records formatted on two threads; the window still shows record
+// numbers and lets its events through on its own thread, and closing it stops the table there.
+TEST_F(MainWindow, ClosingDuringATableInRangesEndsItWithoutLeavingAFile) {
+    struct Forced {
+        conversion::RangeSplitting saved = conversion::rangeSplitting();
+        Forced() { conversion::rangeSplitting() = conversion::RangeSplitting{0, 4096, false}; }
+        ~Forced() { conversion::rangeSplitting() = saved; }
+    } ranges;
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    writeTable(dir / "big.dbf", 500000);
+    w.list().Add(q(dir / "big.dbf"));
+    w.show();
+    long shown = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const QString text = w.ProgressBar1->format();
+        if (shown == 0 && text.startsWith("Processing: big.dbf (")) {
+            shown = text.mid(21).chopped(1).toLong();
+            w.close();
+        }
+    });
+    poll.start(0);
+    w.PushButton2->click();
+    EXPECT_GT(shown, 0);
+    EXPECT_LT(shown, 500000);
     EXPECT_TRUE(dialogs.messages().empty());  // no "Done."
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 }
