@@ -53,12 +53,7 @@ public:
         for (;;) {
             changed_.wait(lock, [&] { return stop_ || allTaken() || hasRoom(); });
             if (stop_ || allTaken() || coresOverbooked()) return;
-            FormattedRange& range = take();
-            lock.unlock();
-            format(range, *readerOut, lines);
-            lock.lock();
-            range.ready = true;
-            changed_.notify_all();
+            formatNext(lock, *readerOut, lines);
         }
     }
 
@@ -92,12 +87,7 @@ public:
                 ++written_;
                 changed_.notify_all();
             } else if (!allTaken() && hasRoom()) {
-                FormattedRange& range = take();
-                lock.unlock();
-                format(range, table, lines);
-                lock.lock();
-                range.ready = true;
-                changed_.notify_all();
+                formatNext(lock, table, lines);
             } else {
                 changed_.wait(lock);
             }
@@ -123,6 +113,16 @@ private:
         nextRecord_ = range.end;
         ++taken_;
         return range;
+    }
+
+    // Takes the next range and formats it, the lock released meanwhile.
+    void formatNext(std::unique_lock<std::mutex>& lock, dbf::TableReader& reader, RecordLines& lines) {
+        FormattedRange& range = take();
+        lock.unlock();
+        format(range, reader, lines);
+        lock.lock();
+        range.ready = true;
+        changed_.notify_all();
     }
 
     static void format(FormattedRange& range, dbf::TableReader& reader, RecordLines& lines) {
