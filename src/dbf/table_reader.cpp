@@ -858,6 +858,17 @@ void DbfTableReader::addFindingsOf(const TableReader& other) {
         unreadableCounts_[i] += o.unreadableCounts_[i];
         firstUnreadable_[i] = earlier(firstUnreadable_[i], o.firstUnreadable_[i]);
     }
+    for (std::size_t i = 0; i < memoIssues_.size(); ++i) {
+        MemoIssues& mine = memoIssues_[i];
+        const MemoIssues& theirs = o.memoIssues_[i];
+        mine.unended += theirs.unended;
+        mine.firstUnended = earlier(mine.firstUnended, theirs.firstUnended);
+        if (theirs.lost && (mine.lost == 0 || theirs.firstLost < mine.firstLost)) {
+            mine.firstLost = theirs.firstLost;
+            mine.firstLostReason = theirs.firstLostReason;
+        }
+        mine.lost += theirs.lost;
+    }
 }
 
 }  // namespace

@@ -66,6 +66,7 @@ void writeAwkwardTable(const std::filesystem::path& path) {
     b.record({"f", "20241301", b.memo("sixth")});
     b.record({"g", "        ", ""});
     b.record({"h", "20240112", b.memo("past the count")});
+    b.record({"i", "20240113", "       999"});  // past the memo file's end: fails, or is salvaged
     b.deletedFlagByte(3, 'X').recordCount(7);
     b.write(path);
 }
@@ -84,6 +85,7 @@ TEST_F(RecordRanges, EveryTableConvertsToTheSameBytesInRangesAsInOnePass) {
         const char* locale;
         bool trim = false;
         std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+        bool salvage = false;
     };
     const Options optionSets[] = {
         {",", true, OutputEncoding::Windows, "en_US"},
@@ -92,6 +94,7 @@ TEST_F(RecordRanges, EveryTableConvertsToTheSameBytesInRangesAsInOnePass) {
         {"||", false, OutputEncoding::Windows, "ru_RU"},
         {",", true, OutputEncoding::System, "en_US", true, 5},  // the limit falls inside the ranges
         {",", false, OutputEncoding::Utf8, "C", false, 1},
+        {";", true, OutputEncoding::Utf8, "en_US", false, std::numeric_limits<std::uint64_t>::max(), true},
     };
     for (const auto& table : tables) {
         for (const Options& o : optionSets) {
@@ -100,6 +103,7 @@ TEST_F(RecordRanges, EveryTableConvertsToTheSameBytesInRangesAsInOnePass) {
             env.options.encoding = o.encoding;
             env.options.trimTrailingBlanks = o.trim;
             env.options.recordLimit = o.limit;
+            env.text.salvage = o.salvage;
             if (table == tables[0]) env.options.fieldNames = {"note", "NAME"};  // chosen and reordered
             env.text.locale = TextLocale::fromName(o.locale);
             onePass();

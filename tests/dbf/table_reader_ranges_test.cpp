@@ -39,22 +39,26 @@ void writeAwkwardTable(const std::filesystem::path& path) {
     b.record({"f", "20241301", b.memo("sixth")});        // not a real day
     b.record({"g", "        ", ""});
     b.record({"h", "20240112", b.memo("eighth, past the count")});
-    b.record({"i", "20240113", ""});
+    b.record({"j", "20240114", "       999"});             // past the memo file's end
+    b.record({"i", "20240113", "       998"});
     b.deletedFlagByte(4, 'X').deletedFlagByte(6, '#').recordCount(7);
+    b.record({"k", "20240115", "       997"});
     b.write(path);
 }
 
 TEST(TableReaderRanges, TwoReadersTakingRangesInTurnReadWhatOnePassReads) {
     TempDir dir;
     writeAwkwardTable(dir / "t.dbf");
-    auto whole = TableReader::open(dir / "t.dbf");
+    ReadOptions options;
+    options.salvage = true;  // memos past the memo file's end are left empty and counted
+    auto whole = TableReader::open(dir / "t.dbf", options);
     Rows expected;
     readInto(*whole, expected);
-    ASSERT_EQ(expected.size(), 8u);  // record 3 deleted; records 8 and 9 follow the header's count of 7
+    ASSERT_EQ(expected.size(), 10u);  // record 3 deleted; records 8 to 11 follow the header's count of 7
 
     for (std::uint64_t size = 1; size <= 8; ++size) {
         SCOPED_TRACE("range size " + std::to_string(size));
-        auto first = TableReader::open(dir / "t.dbf");
+        auto first = TableReader::open(dir / "t.dbf", options);
         auto second = first->openAnother();
         ASSERT_EQ(first->recordSlots(), 7u);
         Rows rows;
