@@ -33,16 +33,17 @@ public:
     virtual const TextSettings& textSettings() = 0;
     // The progress text ("Processing: orders.dbf (12)"), set for every record.
     virtual void setProgressText(std::string_view text) = 0;
-    // A table is open and its file holds this many records, deleted ones included: for a front end
-    // that shows how far a table has come.
-    virtual void tableOpened(std::uint64_t /*records*/) {}
     // The same for a range of `records` records at once, the text naming the last of them; a big
     // table converted on several cores reports this way.
     virtual void setRangeProgressText(std::string_view text, std::uint64_t records) {
         (void)records;
         setProgressText(text);
     }
-    // Lets pending window events through; called once per record, so it must be cheap.
+    // A table is open and its file holds this many records, deleted ones included: for a front end
+    // that shows how far a table has come.
+    virtual void tableOpened(std::uint64_t /*records*/) {}
+    // Lets pending window events through; called once per record (once per range of records for a
+    // big table), so it must be cheap.
     virtual void pumpEvents() = 0;
     // A message box with an OK button under the application's title.
     virtual void showMessage(std::string_view text) = 0;
