@@ -14,14 +14,6 @@ constexpr std::uint64_t kHeaderBytes = 512;
 constexpr char kEndMark = 0x1A;
 constexpr unsigned char kDbaseIvBlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
 
-bool seekTo(std::FILE* f, std::uint64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 }  // namespace
 
 MemoFile::MemoFile(const std::filesystem::path& path, Kind kind, const std::string& memoName)
@@ -49,7 +41,7 @@ void MemoFile::pastEnd(std::uint32_t block) const {
 
 void MemoFile::loadWindow(std::uint64_t offset) {
     window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
-    if (!seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
+    if (!util::seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
         window_.clear();
         throw TableError("memo file " + name_ + " cannot be read");
     }
@@ -67,7 +59,7 @@ void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
     // table of small memos does not cost a seek and a read per memo.
     if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
         if (size > kWindowBytes / 2) {
-            if (!seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
+            if (!util::seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
                 throw TableError("memo file " + name_ + " cannot be read");
             return;
         }

@@ -96,14 +96,6 @@ bool isAllZeroBytes(const unsigned char* p, std::size_t n) {
     return true;
 }
 
-bool seekTo(std::FILE* f, std::uint64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 class DbfTableReader final : public TableReader {
 public:
     DbfTableReader(const std::filesystem::path& tablePath, const ReadOptions& options, bool isContainer);
@@ -328,7 +320,7 @@ std::string DbfTableReader::evidenceText() {
         const std::size_t quota = evidence.size() + evidence.limit() / runs.size();
         records.resize(static_cast<std::size_t>(run.count * header_.recordLength));
         const std::uint64_t offset = header_.headerLength + run.first * header_.recordLength;
-        const std::size_t got = seekTo(file_.get(), offset) ? std::fread(records.data(), 1, records.size(), file_.get()) : 0;
+        const std::size_t got = util::seekTo(file_.get(), offset) ? std::fread(records.data(), 1, records.size(), file_.get()) : 0;
         std::size_t memos = 0;
         for (std::size_t at = 0; at + header_.recordLength <= got && evidence.size() < quota; at += header_.recordLength) {
             current_ = records.data() + at;
@@ -517,7 +509,7 @@ const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
         const std::uint64_t count = std::min(perChunk, std::min(availableRecords_, rangeEnd_) - index);
         buffer_.resize(static_cast<std::size_t>(count * header_.recordLength));
         const std::uint64_t offset = header_.headerLength + index * header_.recordLength;
-        const std::size_t got = seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
+        const std::size_t got = util::seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
         bufferFirst_ = index;
         bufferCount_ = got / header_.recordLength;
         if (bufferCount_ == 0) fail("the file cannot be read at record " + std::to_string(index + 1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,15 @@ inline CFile openCFile(const std::filesystem::path& path, const char* mode) {
     return CFile(_wfopen(path.c_str(), wmode));
 #else
     return CFile(std::fopen(path.c_str(), mode));
+#endif
+}
+
+// Moves to a byte offset from the start; offsets past 2 GB work where long is 32 bits too.
+inline bool seekTo(std::FILE* f, std::uint64_t offset) {
+#ifdef _WIN32
+    return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
 }
 

@@ -331,7 +331,8 @@ TEST_F(MainWindow, ClosingDuringATableInRangesEndsItWithoutLeavingAFile) {
     } ranges;
     Form1& w = start();
     useOutputFolder(dir / "out");
-    writeTable(dir / "big.dbf", 500000);
+    // Long enough that two cores still pump events several times inside it.
+    writeTable(dir / "big.dbf", 2000000);
     w.list().Add(q(dir / "big.dbf"));
     w.show();
     long shown = 0;
@@ -346,7 +347,7 @@ TEST_F(MainWindow, ClosingDuringATableInRangesEndsItWithoutLeavingAFile) {
     poll.start(0);
     w.PushButton2->click();
     EXPECT_GT(shown, 0);
-    EXPECT_LT(shown, 500000);
+    EXPECT_LT(shown, 2000000);
     EXPECT_TRUE(dialogs.messages().empty());  // no "Done."
     EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 }
