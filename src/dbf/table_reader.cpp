@@ -247,12 +247,13 @@ void DbfTableReader::chooseCodePage() {
         }
         if (!fromDriver && header_.family != TableFamily::DBase2) {
             fromDriver = codePageFromLanguageDriver(header_.languageDriver, ansi);
-            driverSource = "language driver " + hexByte(header_.languageDriver);
             namesNone = header_.languageDriver == 0;
+            driverSource = namesNone ? "Windows code page of your language; language driver 0x00 names none"
+                                     : "language driver " + hexByte(header_.languageDriver);
         }
         if (header_.family == TableFamily::DBase2) {
             fromDriver = ansi;
-            driverSource = "ANSI code page (dBASE II stores none)";
+            driverSource = "Windows code page of your language; dBASE II stores none";
             namesNone = true;
         }
         if (fromCpg) {
@@ -271,7 +272,8 @@ void DbfTableReader::chooseCodePage() {
         } else {
             // An unknown driver byte: many tools write UTF-8 and mark it with a byte of their own.
             codePage_ = ansi;
-            codePageSource_ = "ANSI code page (unknown language driver " + hexByte(header_.languageDriver) + ")";
+            codePageSource_ = "Windows code page of your language; unknown language driver " +
+                              hexByte(header_.languageDriver);
             guessCodePage_ = true;
             unguessedNote_ = "the language driver " + hexByte(header_.languageDriver) + " is unknown; text was read as " +
                              codePageDisplayName(ansi);

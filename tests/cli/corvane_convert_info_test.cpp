@@ -133,7 +133,7 @@ TEST_F(Info, TextDescribesEveryPart) {
                      "\n" +
                          p("plain.dbf") + "\n"
                      "  version        0x03 dBASE III or later, FoxBASE, FoxPro, without memo\n"
-                     "  code page      cp1252 (language driver 0x00)\n"
+                     "  code page      cp1252 (Windows code page of your language; language driver 0x00 names none)\n"
                      "  records        1 in the header, 1 in the file\n"
                      "  header length  97 bytes\n"
                      "  record length  29 bytes\n"

@@ -221,7 +221,7 @@ TEST_P(CodePageGuessStaysOut, KeepsTheDefault) {
     options.ansiCodePage = c.ansiCodePage;
     auto reader = TableReader::open(dir / "t.dbf", options);
     EXPECT_EQ(reader->codePage(), c.codePage);
-    EXPECT_EQ(reader->codePageSource(), "language driver 0x00");
+    EXPECT_EQ(reader->codePageSource(), "Windows code page of your language; language driver 0x00 names none");
 }
 
 std::string noise() {
