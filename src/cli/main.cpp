@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     cli::BatchProgress progress;
     std::optional<cli::ProgressDisplay> display;
     // CSV on the same terminal would be torn apart by a progress line.
-    if (!o.quiet && platform::standardErrorIsTerminal() && !inputs.tables.empty() &&
-        !(toStandardOutput && platform::standardOutputIsTerminal())) {
+    if (!o.quiet && platform::isTerminal(stderr) && !inputs.tables.empty() &&
+        !(toStandardOutput && platform::isTerminal(stdout))) {
         for (const std::string& path : inputs.tables) {
             std::error_code ec;
             const auto bytes = std::filesystem::file_size(util::pathFromUtf8(path), ec);

@@ -140,14 +140,12 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
                 environment.pumpEvents();
             });
         } else {
-            std::int32_t recordNumber = 1;
             while (result.records < options.recordLimit && table->next()) {
-                environment.setProgressText(progress.forRecord(recordNumber));
+                environment.setProgressText(progress.forRecord(static_cast<std::int32_t>(result.records + 1)));
                 environment.pumpEvents();
                 lines.appendRecord(*table, out.buffer());
                 out.flushIfFull();
                 ++result.records;
-                ++recordNumber;
             }
         }
         out.commit();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <cstdio>
+
 namespace corvane::platform {
 
-// True when standard error goes to a terminal, where a live progress line makes sense.
-bool standardErrorIsTerminal();
-// True when standard output goes to a terminal.
-bool standardOutputIsTerminal();
+// True when the stream (stderr, stdout) goes to a terminal, where a live progress line makes sense.
+bool isTerminal(std::FILE* stream);
 // The width of the terminal standard error goes to, in columns; 80 when it cannot be told.
 int standardErrorColumns();
 
