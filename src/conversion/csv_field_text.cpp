@@ -62,7 +62,7 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     return i;
 }
 
-void CsvFieldText::append(std::string_view text, std::string& line) const {
+void CsvFieldText::append(std::string_view text, LineBytes& line) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.
     if (!quote_ && delimiter_.size() > 1 && text.find_first_of("\r\n") != std::string_view::npos) {
@@ -73,40 +73,34 @@ void CsvFieldText::append(std::string_view text, std::string& line) const {
     }
     const char* p = text.data();
     const std::size_t n = text.size();
+    // Never more than the text with every byte doubled, and the quotes.
+    char* out = line.room(2 * n + 2);
     std::size_t i = plainRun(p, n);
-    if (i == n) {
-        // Nothing to look at, the usual case: the text in one piece.
-        if (quote_) {
-            const std::size_t at = line.size();
-            line.append(n + 2, '"');
-            std::memcpy(line.data() + at + 1, p, n);
-        } else {
-            line.append(p, n);
-        }
-        return;
-    }
-    if (quote_) line.push_back('"');
-    line.append(p, i);
+    if (quote_) *out++ = '"';
+    if (n != 0) std::memcpy(out, p, i);
+    out += i;
     while (i < n) {
-        const std::size_t run = plainRun(p + i, n - i);
-        line.append(p + i, run);
-        i += run;
-        if (i == n) break;
         const char c = p[i];
         if (c == '\r' || c == '\n') {
             ++i;
         } else if (quote_) {  // a double quote: keep it and add its twin
-            line.append("\"\"", 2);
+            *out++ = '"';
+            *out++ = '"';
             ++i;
         } else if (text.compare(i, delimiter_.size(), delimiter_) == 0) {
-            line.push_back(' ');
+            *out++ = ' ';
             i += delimiter_.size();
         } else {
-            line.push_back(c);
+            *out++ = c;
             ++i;
         }
+        const std::size_t run = plainRun(p + i, n - i);
+        std::memcpy(out, p + i, run);
+        out += run;
+        i += run;
     }
-    if (quote_) line.push_back('"');
+    if (quote_) *out++ = '"';
+    line.setEnd(out);
 }
 
 }  // namespace corvane::conversion

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/line_bytes.h"
+
 namespace corvane::conversion {
 
 // The rule every field name and value goes through on its way into a line: line breaks (CR, LF)
@@ -15,7 +17,7 @@ public:
     CsvFieldText(std::string delimiter, bool encloseInQuotes);
 
     // Appends the field's text to `line`.
-    void append(std::string_view text, std::string& line) const;
+    void append(std::string_view text, LineBytes& line) const;
 
     const std::string& delimiter() const { return delimiter_; }
 

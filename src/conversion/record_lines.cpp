@@ -25,20 +25,15 @@ int codePageFor(OutputEncoding encoding, const TextSettings& text) {
     return dbf::kUtf8CodePage;
 }
 
-// Whether lines can be assembled in the output's bytes, and the delimiter in those bytes.
-bool chooseDirect(dbf::TableReader& table, int outCodePage, std::string& delimiter, TextEncoder& encoder) {
-    if (outCodePage == dbf::kUtf8CodePage) return true;
-    if (table.codePage() != outCodePage || dbf::isMultiByteCodePage(outCodePage)) return false;
-    // The delimiter must survive the trip into the page unchanged, or the field rule would match a
-    // different text than the user chose.
+// The delimiter in the bytes of single-byte page `codePage`, when it comes back unchanged from the
+// trip into the page: otherwise the field rule would match a different text than the user chose.
+std::optional<std::string> delimiterInPage(std::string_view delimiter, int codePage, TextEncoder& encoder) {
     std::string encoded;
     encoder.encode(delimiter, encoded);
     std::string back;
-    dbf::TextDecoder::create(outCodePage)->decode(encoded, back);
-    if (back != delimiter) return false;
-    table.deliverStoredText(true);
-    delimiter = std::move(encoded);
-    return true;
+    dbf::TextDecoder::create(codePage)->decode(encoded, back);
+    if (back != delimiter) return std::nullopt;
+    return encoded;
 }
 
 // Text without its trailing blanks, eight bytes at a time: fixed-width fields are often padded far.
@@ -71,8 +66,27 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
       delimiter_(delimiter),
       fieldText_(std::string(delimiter), encloseInQuotes),
       encoder_(TextEncoder::create(outCodePage_)) {
-    direct_ = chooseDirect(table, outCodePage_, delimiter_, *encoder_);
-    fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
+    const int storedPage = table.codePage();
+    // Where the output's bytes hold the delimiter, lines are put together in them directly.
+    std::optional<std::string> inOutput;
+    if (outCodePage_ == dbf::kUtf8CodePage) {
+        inOutput = std::string(delimiter);
+    } else if (!dbf::isMultiByteCodePage(outCodePage_)) {
+        inOutput = delimiterInPage(delimiter, outCodePage_, *encoder_);
+    }
+    if (inOutput) storedText_ = StoredTextField::create(storedPage, outCodePage_, delimiter, encloseInQuotes);
+    direct_ = storedText_.has_value();
+    if (!storedText_ && outCodePage_ != dbf::kUtf8CodePage)
+        storedText_ = StoredTextField::create(storedPage, dbf::kUtf8CodePage, delimiter, encloseInQuotes);
+    // Without a table: text decoded into UTF-8, or the stored bytes of a table in the output's own
+    // page with the field rule applied to them (a delimiter of several characters).
+    const bool ownPage = storedPage == outCodePage_ && outCodePage_ != dbf::kUtf8CodePage;
+    if (!storedText_ && inOutput && (outCodePage_ == dbf::kUtf8CodePage || ownPage)) direct_ = true;
+    if (direct_) {
+        delimiter_ = *inOutput;
+        fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
+    }
+    if (storedText_ || (direct_ && ownPage)) table.deliverStoredText(true);
 }
 
 RecordLines::RecordLines(const RecordLines& other)
@@ -84,64 +98,68 @@ RecordLines::RecordLines(const RecordLines& other)
       direct_(other.direct_),
       delimiter_(other.delimiter_),
       fieldText_(other.fieldText_),
+      storedText_(other.storedText_),
       encoder_(TextEncoder::create(outCodePage_)) {}
 
 std::uint64_t RecordLines::replaced() const {
-    return encoder_->replaced() + replacedByCopies_;
+    return encoder_->replaced() + replacedInText_ + replacedByCopies_;
 }
 
 void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
 }
 
-void RecordLines::appendUtf8(std::string_view utf8, bool ascii, std::string& target) {
+void RecordLines::appendUtf8(std::string_view utf8, bool ascii) {
     // ASCII is the same in every output page here: no encoding pass needed.
     if (!direct_ || outCodePage_ == dbf::kUtf8CodePage || ascii) {
-        fieldText_.append(utf8, target);
+        fieldText_.append(utf8, line_);
     } else {
         encoded_.clear();
         encoder_->encode(utf8, encoded_);
-        fieldText_.append(encoded_, target);
+        fieldText_.append(encoded_, line_);
     }
 }
 
 void RecordLines::endLine(std::string& bytes) {
-    if (!direct_) {
-        encoder_->encode(line_, bytes);
-        line_.clear();
+    line_.append("\r\n");
+    if (direct_) {
+        bytes.append(line_.view());
+    } else {
+        encoder_->encode(line_.view(), bytes);
     }
-    bytes.append("\r\n");
+    line_.clear();
 }
 
 void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, std::string& bytes) {
     if (encoding_ == OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
-    std::string& target = direct_ ? bytes : line_;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) target.append(delimiter_);
+        if (k) line_.append(delimiter_);
         const std::string& name = fields[columns_[k]].name;
-        appendUtf8(name, util::isAscii(name), target);
+        appendUtf8(name, util::isAscii(name));
     }
     endLine(bytes);
 }
 
 void RecordLines::appendRecord(dbf::TableReader& table, std::string& bytes) {
-    // Text that is UTF-8 goes into the line in the output's bytes: as it is for UTF-8 output,
-    // encoded first otherwise.
-    std::string& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) target.append(delimiter_);
+        if (k) line_.append(delimiter_);
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
-            // Already in the line's encoding: UTF-8, or the stored bytes of the output's page,
-            // where a blank is the byte 0x20 as well.
-            fieldText_.append(trim_ ? withoutTrailingBlanks(value.text) : value.text, target);
+            // As stored, for the table to turn into the line's bytes; or already in them: UTF-8, or
+            // the stored bytes of the output's page, where a blank is the byte 0x20 as well.
+            const std::string_view text = trim_ ? withoutTrailingBlanks(value.text) : value.text;
+            if (storedText_) {
+                storedText_->append(text, line_, replacedInText_);
+            } else {
+                fieldText_.append(text, line_);
+            }
         } else {
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();
             appendValueText(value, text_.locale, valueText_);
-            appendUtf8(valueText_, localeAscii, target);
+            appendUtf8(valueText_, localeAscii);
         }
     }
     endLine(bytes);

@@ -1,20 +1,24 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "conversion/conversion_environment.h"
 #include "conversion/csv_field_text.h"
+#include "conversion/line_bytes.h"
+#include "conversion/stored_text_field.h"
 #include "conversion/text_encoder.h"
 #include "dbf/table_reader.h"
 
 namespace corvane::conversion {
 
 // Turns a table's header and records into CSV lines in the output's bytes, CR LF after each.
-// Lines are put together directly in the output's bytes when the output is UTF-8, or when it is
-// the table's own single-byte code page (text then needs no decoding at all); otherwise in UTF-8,
+// Text stored in a single-byte code page goes from the record into the line in one pass through a
+// table; other text is decoded by the reader first. Lines are put together directly in the output's
+// bytes when the output is UTF-8 or a single-byte page that holds the delimiter; otherwise in UTF-8,
 // encoded line by line. A copy serves another thread: it shares the choices, not the buffers.
 class RecordLines {
 public:
@@ -38,7 +42,7 @@ public:
     void addReplacementsOf(const RecordLines& copy);
 
 private:
-    void appendUtf8(std::string_view utf8, bool ascii, std::string& target);
+    void appendUtf8(std::string_view utf8, bool ascii);
     void endLine(std::string& bytes);
 
     const TextSettings& text_;
@@ -49,10 +53,12 @@ private:
     bool direct_ = false;       // assembled in the output's bytes, not in UTF-8
     std::string delimiter_;     // in the bytes the line is assembled in
     CsvFieldText fieldText_;
+    std::optional<StoredTextField> storedText_;  // when text comes as stored in a single-byte page
     std::unique_ptr<TextEncoder> encoder_;
-    std::string line_;          // the line in UTF-8, when it is encoded as a whole
+    LineBytes line_;            // in the output's bytes when direct, else in UTF-8
     std::string valueText_;
     std::string encoded_;
+    std::uint64_t replacedInText_ = 0;  // by storedText_
     std::uint64_t replacedByCopies_ = 0;
 };
 

@@ -31,9 +31,10 @@ TEST(CsvFieldText, AppliesTheFieldRule) {
     };
     for (const auto& c : cases) {
         const CsvFieldText rule(c.delimiter, c.quotes);
-        std::string line = "<";
+        LineBytes line;
+        line.append("<");
         rule.append(c.text, line);
-        EXPECT_EQ(line, std::string("<") + c.expected) << "[" << c.delimiter << "] " << c.quotes << " [" << c.text << "]";
+        EXPECT_EQ(line.view(), std::string("<") + c.expected) << "[" << c.delimiter << "] " << c.quotes << " [" << c.text << "]";
     }
 }
 

@@ -1,0 +1,143 @@
+#include "conversion/stored_text_field.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "conversion/text_encoder.h"
+#include "dbf/code_page_ids.h"
+#include "dbf/text_decoder.h"
+
+namespace corvane::conversion {
+
+namespace {
+
+// Whether `text` is exactly one UTF-8 character.
+bool isOneCharacter(std::string_view text) {
+    if (text.empty()) return false;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return text.size() == length;
+}
+
+bool isSingleBytePage(int codePage) {
+    return codePage != dbf::kUtf8CodePage && dbf::singleByteCharacters(codePage) != nullptr;
+}
+
+}  // namespace
+
+std::optional<StoredTextField> StoredTextField::create(int storedPage, int linePage, std::string_view delimiter,
+                                                       bool encloseInQuotes) {
+    if (!isSingleBytePage(storedPage) || !(linePage == dbf::kUtf8CodePage || isSingleBytePage(linePage)))
+        return std::nullopt;
+    // Without quotes the delimiter is looked for character by character, so a table can only
+    // stand for a delimiter of one character.
+    const bool blankDelimiter = !encloseInQuotes && !delimiter.empty();
+    if (blankDelimiter && !isOneCharacter(delimiter)) return std::nullopt;
+
+    StoredTextField field;
+    field.quote_ = encloseInQuotes;
+    if (blankDelimiter && static_cast<unsigned char>(delimiter[0]) < 0x80) field.third_ = static_cast<unsigned char>(delimiter[0]);
+
+    const std::unique_ptr<dbf::TextDecoder> decoder = dbf::TextDecoder::create(storedPage);
+    const std::unique_ptr<TextEncoder> encoder =
+        linePage != storedPage && linePage != dbf::kUtf8CodePage ? TextEncoder::create(linePage) : nullptr;
+    std::string character, bytes;
+    for (unsigned b = 0; b < 256; ++b) {
+        const char stored = static_cast<char>(b);
+        character.clear();
+        decoder->decode(std::string_view(&stored, 1), character);
+        bytes.clear();
+        std::uint8_t replaced = 0;
+        if (character.empty() || character == "\r" || character == "\n") {
+            // dropped
+        } else if (encloseInQuotes && character == "\"") {
+            bytes.assign(2, '"');
+        } else if (blankDelimiter && character == delimiter) {
+            bytes.assign(1, ' ');
+        } else if (linePage == storedPage) {
+            bytes.assign(1, stored);
+        } else if (encoder) {
+            const std::uint64_t before = encoder->replaced();
+            encoder->encode(character, bytes);
+            replaced = static_cast<std::uint8_t>(encoder->replaced() - before);
+        } else {
+            bytes = character;
+        }
+        Entry& entry = field.table_[b];
+        std::memcpy(entry.bytes, bytes.data(), bytes.size());  // at most three bytes: one BMP character
+        entry.size = static_cast<std::uint8_t>(bytes.size());
+        entry.replaced = replaced;
+    }
+    return field;
+}
+
+char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const {
+    // Counted in a local: through the reference every byte would wait on the last one's store.
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& entry = table_[p[i]];
+        std::memcpy(out, entry.bytes, sizeof entry.bytes);
+        out += entry.size;
+        count += entry.replaced;
+    }
+    replaced += count;
+    return out;
+}
+
+void StoredTextField::append(std::string_view stored, LineBytes& line, std::uint64_t& replaced) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
+    const std::size_t n = stored.size();
+    // Three bytes per stored byte at most, the quotes, and a word's worth of slack for whole-word
+    // stores past the end.
+    char* out = line.room(3 * n + 2 + 16);
+    if (quote_) *out++ = '"';
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A byte below 0x20 or from 0x80 up (negative as a signed byte), or the third byte, needs the
+    // table; sixteen bytes without one go through as they are.
+    const __m128i blank = _mm_set1_epi8(0x20);
+    const __m128i third = _mm_set1_epi8(static_cast<char>(third_));
+    const auto needsTable = [&](__m128i x) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third))));
+    };
+    while (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
+        const unsigned mask = needsTable(x);
+        if (mask == 0) {
+            out += 16;
+            i += 16;
+            continue;
+        }
+        // From the first byte that needs the table to the last; the plain bytes after it are
+        // looked at again with the next sixteen.
+        const auto first = static_cast<std::size_t>(__builtin_ctz(mask));
+        const auto end = static_cast<std::size_t>(32 - __builtin_clz(mask));
+        out = appendBytes(p + i + first, end - first, out + first, replaced);
+        i += end;
+    }
+    if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
+                                        (needsTable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
+                                         (16 - rest)) == 0) {
+        // A plain end shorter than sixteen bytes: two overlapping words, or a few bytes.
+        if (rest >= 8) {
+            std::memcpy(out, p + i, 8);
+            std::memcpy(out + rest - 8, p + n - 8, 8);
+        } else {
+            for (std::size_t k = 0; k < rest; ++k) out[k] = static_cast<char>(p[i + k]);
+        }
+        out += rest;
+        i = n;
+    }
+#endif
+    out = appendBytes(p + i, n - i, out, replaced);
+    if (quote_) *out++ = '"';
+    line.setEnd(out);
+}
+
+}  // namespace corvane::conversion

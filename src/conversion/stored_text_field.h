@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "conversion/line_bytes.h"
+
+namespace corvane::conversion {
+
+// The field rule for text as a single-byte code page stores it, decoded (and, for another
+// single-byte output page, encoded) in the same pass: one table says what every stored byte
+// becomes in the line, with line breaks and NUL bytes dropped, a quote doubled or the delimiter
+// turned into a blank. Plain ASCII runs are copied sixteen bytes at a time.
+class StoredTextField {
+public:
+    // The rule for text stored in `storedPage` going into a line in `linePage` (UTF-8 or a
+    // single-byte page), with `delimiter` as the line's bytes hold it. Empty when no table can
+    // stand for it: a multi-byte page either side, or a delimiter that is not one ASCII byte while
+    // the text is not quoted.
+    static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
+                                                 bool encloseInQuotes);
+
+    // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
+    // cannot hold, written as "?".
+    void append(std::string_view stored, LineBytes& line, std::uint64_t& replaced) const;
+
+private:
+    struct Entry {
+        char bytes[4];
+        std::uint8_t size;
+        std::uint8_t replaced;
+        std::uint8_t unused[2];
+    };
+
+    StoredTextField() = default;
+    char* appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
+
+    std::array<Entry, 256> table_{};
+    bool quote_ = false;
+    unsigned char third_ = '"';  // besides control and high bytes, what needs the table
+};
+
+}  // namespace corvane::conversion
