@@ -62,7 +62,7 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     return i;
 }
 
-void CsvFieldText::append(std::string_view text, LineBytes& line) const {
+void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.
     if (!quote_ && delimiter_.size() > 1 && text.find_first_of("\r\n") != std::string_view::npos) {
@@ -75,9 +75,15 @@ void CsvFieldText::append(std::string_view text, LineBytes& line) const {
     const std::size_t n = text.size();
     // Never more than the text with every byte doubled, and the quotes.
     char* out = line.room(2 * n + 2);
-    std::size_t i = plainRun(p, n);
     if (quote_) *out++ = '"';
-    if (n != 0) std::memcpy(out, p, i);
+    std::size_t i = 0;
+    if (n < 16) {
+        // Numbers, dates and short codes: copied while looked at, no call for either.
+        for (; i < n && !special_[static_cast<unsigned char>(p[i])]; ++i) out[i] = p[i];
+    } else {
+        i = plainRun(p, n);
+        std::memcpy(out, p, i);
+    }
     out += i;
     while (i < n) {
         const char c = p[i];

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/line_bytes.h"
+#include "conversion/output_bytes.h"
 
 namespace corvane::conversion {
 
@@ -17,7 +17,7 @@ public:
     CsvFieldText(std::string delimiter, bool encloseInQuotes);
 
     // Appends the field's text to `line`.
-    void append(std::string_view text, LineBytes& line) const;
+    void append(std::string_view text, OutputBytes& line) const;
 
     const std::string& delimiter() const { return delimiter_; }
 

@@ -41,7 +41,7 @@ OutputFile::OutputFile(std::string targetPath, std::string_view source) : target
         _setmode(_fileno(stdout), _O_BINARY);  // CR LF as written, not doubled
 #endif
         toStandardOutput_ = true;
-        buffer_.reserve(kFlushBytes + (64 << 10));
+        buffer_.room(kFlushBytes + (64 << 10));
         return;
     }
     if (targetPath_.empty()) throw std::runtime_error("no output path (no save location is chosen)");
@@ -66,7 +66,10 @@ OutputFile::OutputFile(std::string targetPath, std::string_view source) : target
         if (!file_ && error != EEXIST) break;
     }
     if (!file_) throw std::runtime_error(targetPath_ + " cannot be written: " + systemReason(error));
-    buffer_.reserve(kFlushBytes + (64 << 10));
+#if !defined(_WIN32)
+    writeback_ = std::make_unique<EarlyWriteback>(fileno(file_.get()));
+#endif
+    buffer_.room(kFlushBytes + (64 << 10));
 }
 
 OutputFile::~OutputFile() {
@@ -75,11 +78,13 @@ OutputFile::~OutputFile() {
 
 void OutputFile::flush() {
     std::FILE* const file = toStandardOutput_ ? stdout : file_.get();
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file) != buffer_.size()) {
+    if (!buffer_.empty() && std::fwrite(buffer_.view().data(), 1, buffer_.size(), file) != buffer_.size()) {
         const int error = errno;
         throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));
     }
+    flushed_ += buffer_.size();
     buffer_.clear();
+    if (writeback_) writeback_->written(flushed_);
 }
 
 void OutputFile::commit() {
@@ -92,6 +97,7 @@ void OutputFile::commit() {
         done_ = true;
         return;
     }
+    writeback_.reset();  // its thread uses the file
     if (std::fclose(file_.release()) != 0) {
         const int error = errno;
         throw std::runtime_error("writing " + targetPath_ + " failed: " + systemReason(error));
@@ -124,6 +130,7 @@ void OutputFile::commit() {
 
 void OutputFile::discard() noexcept {
     done_ = true;
+    writeback_.reset();
     file_.reset();
     std::error_code ec;
     if (!tempPath_.empty()) std::filesystem::remove(util::pathFromUtf8(tempPath_), ec);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "conversion/early_writeback.h"
+#include "conversion/output_bytes.h"
 #include "util/c_file.h"
 
 namespace corvane::conversion {
@@ -25,7 +28,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // The buffer to append to; flushed by write() when large.
-    std::string& buffer() { return buffer_; }
+    OutputBytes& buffer() { return buffer_; }
     // Writes the buffer out when it has grown past the flush size. Throws on a write failure.
     void flushIfFull() {
         if (buffer_.size() >= kFlushBytes) flush();
@@ -45,7 +48,9 @@ private:
     std::string targetPath_;
     std::string tempPath_;
     util::CFile file_;
-    std::string buffer_;
+    std::unique_ptr<EarlyWriteback> writeback_;
+    std::uint64_t flushed_ = 0;  // bytes handed to the file so far
+    OutputBytes buffer_;
     bool done_ = false;
     bool toStandardOutput_ = false;
 };

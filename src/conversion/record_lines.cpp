@@ -65,7 +65,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
       outCodePage_(codePageFor(encoding, text)),
       delimiter_(delimiter),
       fieldText_(std::string(delimiter), encloseInQuotes),
-      encoder_(TextEncoder::create(outCodePage_)) {
+      encoder_(TextEncoder::create(outCodePage_)),
+      pointSeparator_(text.locale.decimalSeparator() == ".") {
     const int storedPage = table.codePage();
     // Where the output's bytes hold the delimiter, lines are put together in them directly.
     std::optional<std::string> inOutput;
@@ -99,7 +100,8 @@ RecordLines::RecordLines(const RecordLines& other)
       delimiter_(other.delimiter_),
       fieldText_(other.fieldText_),
       storedText_(other.storedText_),
-      encoder_(TextEncoder::create(outCodePage_)) {}
+      encoder_(TextEncoder::create(outCodePage_)),
+      pointSeparator_(other.pointSeparator_) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -109,57 +111,65 @@ void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
 }
 
-void RecordLines::appendUtf8(std::string_view utf8, bool ascii) {
+void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target) {
     // ASCII is the same in every output page here: no encoding pass needed.
     if (!direct_ || outCodePage_ == dbf::kUtf8CodePage || ascii) {
-        fieldText_.append(utf8, line_);
+        fieldText_.append(utf8, target);
     } else {
         encoded_.clear();
         encoder_->encode(utf8, encoded_);
-        fieldText_.append(encoded_, line_);
+        fieldText_.append(encoded_, target);
     }
 }
 
-void RecordLines::endLine(std::string& bytes) {
-    line_.append("\r\n");
-    if (direct_) {
-        bytes.append(line_.view());
-    } else {
-        encoder_->encode(line_.view(), bytes);
+void RecordLines::endLine(OutputBytes& bytes) {
+    if (!direct_) {
+        encoded_.clear();
+        encoder_->encode(line_.view(), encoded_);
+        bytes.append(encoded_);
+        line_.clear();
     }
-    line_.clear();
+    char* end = bytes.room(2);
+    *end++ = '\r';
+    *end++ = '\n';
+    bytes.setEnd(end);
 }
 
-void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, std::string& bytes) {
+void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes) {
     if (encoding_ == OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
+    OutputBytes& target = direct_ ? bytes : line_;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) line_.append(delimiter_);
+        if (k) target.append(delimiter_);
         const std::string& name = fields[columns_[k]].name;
-        appendUtf8(name, util::isAscii(name));
+        appendUtf8(name, util::isAscii(name), target);
     }
     endLine(bytes);
 }
 
-void RecordLines::appendRecord(dbf::TableReader& table, std::string& bytes) {
+void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
+    // Straight into the output's bytes, or into a line in UTF-8 that is encoded as a whole.
+    OutputBytes& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) line_.append(delimiter_);
+        if (k) target.append(delimiter_);
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
             // As stored, for the table to turn into the line's bytes; or already in them: UTF-8, or
             // the stored bytes of the output's page, where a blank is the byte 0x20 as well.
             const std::string_view text = trim_ ? withoutTrailingBlanks(value.text) : value.text;
             if (storedText_) {
-                storedText_->append(text, line_, replacedInText_);
+                storedText_->append(text, target, replacedInText_);
             } else {
-                fieldText_.append(text, line_);
+                fieldText_.append(text, target);
             }
+        } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
+            fieldText_.append(value.text, target);  // written as stored
         } else {
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();
             appendValueText(value, text_.locale, valueText_);
-            appendUtf8(valueText_, localeAscii);
+            appendUtf8(valueText_, localeAscii, target);
         }
     }
     endLine(bytes);

@@ -8,7 +8,7 @@
 
 #include "conversion/conversion_environment.h"
 #include "conversion/csv_field_text.h"
-#include "conversion/line_bytes.h"
+#include "conversion/output_bytes.h"
 #include "conversion/stored_text_field.h"
 #include "conversion/text_encoder.h"
 #include "dbf/table_reader.h"
@@ -31,9 +31,9 @@ public:
     RecordLines& operator=(const RecordLines&) = delete;
 
     // The byte order mark when the output wants one, and the line of field names.
-    void appendHeader(const std::vector<dbf::Field>& fields, std::string& bytes);
+    void appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes);
     // The line of `table`'s current record.
-    void appendRecord(dbf::TableReader& table, std::string& bytes);
+    void appendRecord(dbf::TableReader& table, OutputBytes& bytes);
 
     int outputCodePage() const { return outCodePage_; }
     // Characters written as "?" because the output's code page cannot hold them, by this instance
@@ -42,8 +42,8 @@ public:
     void addReplacementsOf(const RecordLines& copy);
 
 private:
-    void appendUtf8(std::string_view utf8, bool ascii);
-    void endLine(std::string& bytes);
+    void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
+    void endLine(OutputBytes& bytes);
 
     const TextSettings& text_;
     OutputEncoding encoding_;
@@ -55,7 +55,8 @@ private:
     CsvFieldText fieldText_;
     std::optional<StoredTextField> storedText_;  // when text comes as stored in a single-byte page
     std::unique_ptr<TextEncoder> encoder_;
-    LineBytes line_;            // in the output's bytes when direct, else in UTF-8
+    bool pointSeparator_;       // numbers are written as stored
+    OutputBytes line_;          // the line in UTF-8, when it is encoded as a whole
     std::string valueText_;
     std::string encoded_;
     std::uint64_t replacedInText_ = 0;  // by storedText_

@@ -26,7 +26,7 @@ std::uint64_t recordBytes(const dbf::TableReader& table) {
 struct FormattedRange {
     std::uint64_t first = 0;
     std::uint64_t end = 0;
-    std::string bytes;
+    OutputBytes bytes;
     std::uint64_t records = 0;
     std::exception_ptr error;
     bool ready = false;
@@ -39,7 +39,7 @@ class RangeRun {
 public:
     RangeRun(std::uint64_t end, std::uint64_t firstRecords, std::uint64_t rangeBytes, std::size_t window)
         : end_(end), perRange_(firstRecords), rangeBytes_(rangeBytes), window_(window) {
-        for (auto& range : window_) range.bytes.reserve(rangeBytes + rangeBytes / 2);
+        for (auto& range : window_) range.bytes.room(rangeBytes + rangeBytes / 2);
     }
 
     // A helper: formats ranges until none is left, the run stops or the cores are overbooked.
@@ -69,11 +69,11 @@ public:
                 lock.unlock();
                 if (head.error) std::rethrow_exception(head.error);
                 const std::uint64_t bytes = head.bytes.size();
-                std::string& buffer = out.buffer();
+                OutputBytes& buffer = out.buffer();
                 if (buffer.empty()) {
                     buffer.swap(head.bytes);
                 } else {
-                    buffer.append(head.bytes);
+                    buffer.append(head.bytes.view());
                 }
                 head.bytes.clear();
                 out.flushIfFull();

@@ -89,7 +89,7 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
     return out;
 }
 
-void StoredTextField::append(std::string_view stored, LineBytes& line, std::uint64_t& replaced) const {
+void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
     // Three bytes per stored byte at most, the quotes, and a word's worth of slack for whole-word

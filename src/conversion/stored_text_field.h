@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/line_bytes.h"
+#include "conversion/output_bytes.h"
 
 namespace corvane::conversion {
 
@@ -24,7 +24,7 @@ public:
 
     // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
     // cannot hold, written as "?".
-    void append(std::string_view stored, LineBytes& line, std::uint64_t& replaced) const;
+    void append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const;
 
 private:
     struct Entry {

@@ -509,9 +509,11 @@ const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
     if (index < bufferFirst_ || index >= bufferFirst_ + bufferCount_) {
         const std::uint64_t perChunk = std::max<std::uint64_t>(1, kReadChunkBytes / header_.recordLength);
         const std::uint64_t count = std::min(perChunk, std::min(availableRecords_, rangeEnd_) - index);
-        buffer_.resize(static_cast<std::size_t>(count * header_.recordLength));
+        // The buffer grows once to a chunk and is never cleared: every byte used is read first.
+        const auto bytes = static_cast<std::size_t>(count * header_.recordLength);
+        if (buffer_.size() < bytes) buffer_.resize(bytes);
         const std::uint64_t offset = header_.headerLength + index * header_.recordLength;
-        const std::size_t got = util::seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, buffer_.size(), file_.get()) : 0;
+        const std::size_t got = util::seekTo(file_.get(), offset) ? std::fread(buffer_.data(), 1, bytes, file_.get()) : 0;
         bufferFirst_ = index;
         bufferCount_ = got / header_.recordLength;
         if (bufferCount_ == 0) fail("the file cannot be read at record " + std::to_string(index + 1));

@@ -31,7 +31,7 @@ TEST(CsvFieldText, AppliesTheFieldRule) {
     };
     for (const auto& c : cases) {
         const CsvFieldText rule(c.delimiter, c.quotes);
-        LineBytes line;
+        OutputBytes line;
         line.append("<");
         rule.append(c.text, line);
         EXPECT_EQ(line.view(), std::string("<") + c.expected) << "[" << c.delimiter << "] " << c.quotes << " [" << c.text << "]";

@@ -10,7 +10,7 @@ namespace {
 constexpr int kUtf8 = 65001;
 
 std::string through(const StoredTextField& field, std::string_view stored, std::uint64_t* replaced = nullptr) {
-    LineBytes line;
+    OutputBytes line;
     line.append("<");
     std::uint64_t count = 0;
     field.append(stored, line, count);

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace corvane::conversion {
 
-// The bytes of one line while it is put together. Writers ask for room first and then write
-// through a pointer: the room is never zero-filled, and it is kept from line to line, so a record
-// costs no allocation and no clearing. A line that needed more than a few megabytes (a huge memo)
-// gives its room back when cleared.
-class LineBytes {
+// Bytes on their way into the output: a line being put together, a range of lines, the write
+// buffer. Writers ask for room first and then write through a pointer: the room is never
+// zero-filled, and it is kept when cleared, so a record costs no allocation and no clearing. Room
+// of more than a few megabytes (a huge memo) is given back when cleared.
+class OutputBytes {
 public:
     // Room for `n` more bytes past the end; the pointer stays valid until the next call of room().
     char* room(std::size_t n) {
@@ -34,8 +35,15 @@ public:
         }
     }
 
+    void swap(OutputBytes& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
+
     std::string_view view() const { return {data_.get(), size_}; }
     std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
 
 private:
     static constexpr std::size_t kKeptBytes = 4 << 20;
