@@ -39,7 +39,7 @@ public:
         for (std::size_t open; (open = names.find('{')) != std::string::npos;)
             names.erase(open, names.find('}', open) + 1 - open);
         for (std::size_t comma = 0; (comma = names.find(',', comma)) != std::string::npos; comma += 2)
-            names.insert(comma + 1, " ");
+            names.insert(comma + 1, 1, ' ');
         return names;
     }
     std::string make_option_opts(const CLI::Option* option) const override {

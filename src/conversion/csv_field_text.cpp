@@ -24,7 +24,7 @@ inline std::uint64_t hasByte(std::uint64_t word, std::uint64_t pattern) {
 
 CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
     : delimiter_(std::move(delimiter)), quote_(encloseInQuotes) {
-    special_['\r'] = special_['\n'] = true;
+    special_['\r'] = special_['\n'] = special_[0] = true;
     unsigned char third = '\r';
     if (quote_) {
         third = '"';
@@ -36,7 +36,7 @@ CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
 }
 
 std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
-    // CR and LF are caught together as "a byte below 0x20" (other control bytes stop the run too and
+    // CR, LF and NUL are caught together as "a byte below 0x20" (other control bytes stop the run too and
     // are then copied as they are); the third pattern is the quote or the delimiter's first byte.
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -65,10 +65,11 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
 void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.
-    if (!quote_ && delimiter_.size() > 1 && text.find_first_of("\r\n") != std::string_view::npos) {
+    constexpr std::string_view kDropped("\r\n\0", 3);
+    if (!quote_ && delimiter_.size() > 1 && text.find_first_of(kDropped) != std::string_view::npos) {
         stripped_.clear();
         for (char c : text)
-            if (c != '\r' && c != '\n') stripped_.push_back(c);
+            if (kDropped.find(c) == std::string_view::npos) stripped_.push_back(c);
         text = stripped_;
     }
     const char* p = text.data();
@@ -87,7 +88,7 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     out += i;
     while (i < n) {
         const char c = p[i];
-        if (c == '\r' || c == '\n') {
+        if (c == '\r' || c == '\n' || c == '\0') {
             ++i;
         } else if (quote_) {  // a double quote: keep it and add its twin
             *out++ = '"';

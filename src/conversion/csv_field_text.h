@@ -10,7 +10,7 @@
 namespace corvane::conversion {
 
 // The rule every field name and value goes through on its way into a line: line breaks (CR, LF)
-// are dropped; with quoting the text is enclosed in double quotes and a quote inside is doubled so
+// and NUL bytes are dropped; with quoting the text is enclosed in double quotes and a quote inside is doubled so
 // the file reads back; without quoting every occurrence of the delimiter becomes one blank.
 class CsvFieldText {
 public:
@@ -27,7 +27,7 @@ private:
 
     std::string delimiter_;
     bool quote_;
-    std::array<bool, 256> special_{};  // bytes that need a look: CR, LF, and " or the delimiter's first byte
+    std::array<bool, 256> special_{};  // bytes that need a look: CR, LF, NUL, and " or the delimiter's first byte
     std::uint64_t thirdPattern_ = 0;  // the quote or the delimiter's first byte, repeated across a word
     mutable std::string stripped_;  // the text without line breaks, for delimiters they could split
 };

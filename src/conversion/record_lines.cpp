@@ -36,21 +36,23 @@ std::optional<std::string> delimiterInPage(std::string_view delimiter, int codeP
     return encoded;
 }
 
-// Text without its trailing blanks, eight bytes at a time: fixed-width fields are often padded far.
+// Text without its trailing blanks (and NUL bytes, which are dropped anyway), eight bytes at a time:
+// fixed-width fields are often padded far.
 std::string_view withoutTrailingBlanks(std::string_view text) {
     constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
     std::size_t n = text.size();
     for (; n >= 8; n -= 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + n - 8, 8);
-        if (const std::uint64_t other = word ^ kEightBlanks) {
+        // A blank or a NUL is the only byte that is a blank with bit 0x20 set.
+        if (const std::uint64_t other = (word | kEightBlanks) ^ kEightBlanks) {
             // The last byte in memory that is not a blank ends the text.
             const int blanks = std::endian::native == std::endian::little ? std::countl_zero(other) / 8
                                                                            : std::countr_zero(other) / 8;
             return text.substr(0, n - static_cast<std::size_t>(blanks));
         }
     }
-    while (n > 0 && text[n - 1] == ' ') --n;
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
     return text.substr(0, n);
 }
 

@@ -11,6 +11,8 @@ namespace corvane::conversion {
 
 namespace {
 
+constexpr std::size_t kFixedDateBytes = 64;
+
 using Token = TextLocale::Token;
 
 // Marks an AmPm token that came from "ap": the lower-case variant of the am/pm text.
@@ -262,6 +264,31 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
     asciiOnly_ = util::isAscii(decimalSeparator_) && util::isAscii(am_) && util::isAscii(pm_);
     for (const auto* tokens : {&date_, &time_})
         for (const Token& token : *tokens) asciiOnly_ = asciiOnly_ && util::isAscii(token.literal);
+
+    int day = 0, month = 0, year = 0;
+    bool fixed = true;
+    for (const Token& token : date_) {
+        switch (token.kind) {
+            case Token::Day2:
+                dayAt_ = fixedDate_.size();
+                ++day;
+                fixedDate_.append(2, '0');
+                break;
+            case Token::Month2:
+                monthAt_ = fixedDate_.size();
+                ++month;
+                fixedDate_.append(2, '0');
+                break;
+            case Token::Year4:
+                yearAt_ = fixedDate_.size();
+                ++year;
+                fixedDate_.append(4, '0');
+                break;
+            case Token::Literal: fixedDate_ += token.literal; break;
+            default: fixed = false; break;
+        }
+    }
+    if (!fixed || day != 1 || month != 1 || year != 1 || fixedDate_.size() > kFixedDateBytes) fixedDate_.clear();
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
@@ -291,6 +318,18 @@ std::string TextLocale::systemLocaleName() {
 }
 
 void TextLocale::appendDate(int year, int month, int day, std::string& out) const {
+    if (!fixedDate_.empty() && year >= 1000 && year <= 9999 && month >= 0 && month < 100 && day >= 0 && day < 100) {
+        char text[kFixedDateBytes];
+        const std::size_t n = fixedDate_.size();
+        std::memcpy(text, fixedDate_.data(), n);
+        for (std::size_t i = 4; i-- > 0; year /= 10) text[yearAt_ + i] = static_cast<char>('0' + year % 10);
+        text[monthAt_] = static_cast<char>('0' + month / 10);
+        text[monthAt_ + 1] = static_cast<char>('0' + month % 10);
+        text[dayAt_] = static_cast<char>('0' + day / 10);
+        text[dayAt_ + 1] = static_cast<char>('0' + day % 10);
+        out.append(text, n);
+        return;
+    }
     ShortText text(out);
     for (const Token& token : date_) {
         switch (token.kind) {

@@ -43,6 +43,10 @@ private:
     std::string decimalSeparator_;
     std::vector<Token> date_;
     std::vector<Token> time_;
+    // Dates of fixed width (dd, MM, yyyy and literals): the text with zeros for digits, and where
+    // the day, month and year go; empty when the pattern is not of that kind.
+    std::string fixedDate_;
+    std::size_t dayAt_ = 0, monthAt_ = 0, yearAt_ = 0;
     std::string am_;
     std::string pm_;
     bool asciiOnly_ = true;

@@ -552,17 +552,11 @@ Value DbfTableReader::textValue(const unsigned char* p, std::size_t n) {
     v.kind = ValueKind::Text;
     const std::string_view stored(reinterpret_cast<const char*>(p), n);
     if (storedText_) {
-        if (std::memchr(p, 0, n) == nullptr) {
-            v.text = stored;  // straight from the record buffer
-            return v;
-        }
-        scratch_.clear();
-        for (char c : stored)
-            if (c != '\0') scratch_.push_back(c);
-    } else {
-        scratch_.clear();
-        decoder_->decode(stored, scratch_);
+        v.text = stored;  // straight from the record buffer
+        return v;
     }
+    scratch_.clear();
+    decoder_->decode(stored, scratch_);
     v.text = scratch_;
     return v;
 }

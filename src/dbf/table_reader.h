@@ -77,8 +77,8 @@ public:
     // 1-based position of the current record in the file (deleted records counted).
     virtual std::uint32_t recordPosition() const = 0;
 
-    // From now on, text values come as the bytes stored in the table's code page (NUL bytes dropped)
-    // instead of UTF-8: for a writer whose output is in that same code page.
+    // From now on, text values come as the bytes stored in the table's code page, NUL bytes and all,
+    // instead of UTF-8: for a writer that turns them into its output itself.
     virtual void deliverStoredText(bool stored) = 0;
 
     virtual std::uint8_t version() const = 0;

@@ -6,10 +6,11 @@ namespace corvane::conversion {
 namespace {
 
 TEST(CsvFieldText, AppliesTheFieldRule) {
+    using namespace std::string_view_literals;
     struct Case {
         const char* delimiter;
         bool quotes;
-        const char* text;
+        std::string_view text;
         const char* expected;
     } cases[] = {
         {",", true, "a\"b", "\"a\"\"b\""},       // a quote inside is doubled
@@ -28,6 +29,8 @@ TEST(CsvFieldText, AppliesTheFieldRule) {
         {",,", false, "a,\r,b", "a b"},          // breaks go first, then the delimiter is looked for
         {",", false, "", ""},
         {",", true, "", "\"\""},
+        {",", true, "a\0b\0"sv, "\"ab\""},          // NUL bytes dropped
+        {"||", false, "a|\0|b"sv, "a b"},         // before the delimiter is looked for
     };
     for (const auto& c : cases) {
         const CsvFieldText rule(c.delimiter, c.quotes);
