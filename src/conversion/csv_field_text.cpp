@@ -35,6 +35,10 @@ CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
     thirdPattern_ = kOnes * third;
 }
 
+bool CsvFieldText::needsLook(std::uint64_t word) const {
+    return (((word - kOnes * 0x20) & ~word & kHigh) | hasByte(word, thirdPattern_)) != 0;
+}
+
 std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     // CR, LF and NUL are caught together as "a byte below 0x20" (other control bytes stop the run too and
     // are then copied as they are); the third pattern is the quote or the delimiter's first byte.
@@ -56,7 +60,7 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     for (; i + 8 <= n; i += 8) {
         std::uint64_t w;
         std::memcpy(&w, p + i, 8);
-        if (((w - kOnes * 0x20) & ~w & kHigh) | hasByte(w, thirdPattern_)) break;
+        if (needsLook(w)) break;
     }
     while (i < n && !special_[static_cast<unsigned char>(p[i])]) ++i;
     return i;
@@ -79,7 +83,17 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     if (quote_) *out++ = '"';
     std::size_t i = 0;
     if (n < 16) {
-        // Numbers, dates and short codes: copied while looked at, no call for either.
+        // Numbers, dates and short codes: two overlapping words looked at and copied, else byte by byte.
+        if (n >= 8) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, p, 8);
+            std::memcpy(&tail, p + n - 8, 8);
+            if (!needsLook(head) && !needsLook(tail)) {
+                std::memcpy(out, &head, 8);
+                std::memcpy(out + n - 8, &tail, 8);
+                i = n;
+            }
+        }
         for (; i < n && !special_[static_cast<unsigned char>(p[i])]; ++i) out[i] = p[i];
     } else {
         i = plainRun(p, n);

@@ -90,6 +90,25 @@ bool isBlank(const unsigned char* p, std::size_t n) {
     return true;
 }
 
+bool isBlankOrNul(unsigned char c) { return c == ' ' || c == 0; }
+
+// Whether no byte is a blank, a NUL or above 0x7F: the digits of a plain number. Eight bytes at a
+// time: a word has none of them exactly when it has no high bit and neither it nor it with every
+// blank turned to NUL has a zero byte.
+bool isPlainNumberText(const unsigned char* p, std::size_t n) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    const auto hasZeroByte = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if ((w & kHigh) != 0 || hasZeroByte(w) || hasZeroByte(w ^ (kOnes * ' '))) return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (*p >= 0x80 || isBlankOrNul(*p)) return false;
+    return true;
+}
+
 bool isAllZeroBytes(const unsigned char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         if (p[i] != 0) return false;
@@ -650,22 +669,16 @@ Value DbfTableReader::value(std::size_t index) {
     }
     case Decoding::Number: {
         // Usually right-aligned digits after blanks: a view into the record, no copy.
-        std::uint32_t begin = 0;
-        while (begin < plan.length && (p[begin] == ' ' || p[begin] == 0)) ++begin;
-        if (begin == plan.length) return v;
-        std::uint32_t end = begin;
-        bool plain = true;
-        for (; end < plan.length && p[end] != ' ' && p[end] != 0; ++end) plain = plain && p[end] < 0x80;
-        bool restBlank = true;
-        for (std::uint32_t i = end; i < plan.length; ++i) restBlank = restBlank && (p[i] == ' ' || p[i] == 0);
-        if (plain && restBlank) {
+        std::uint32_t begin = 0, last = plan.length;
+        while (begin < last && isBlankOrNul(p[begin])) ++begin;
+        if (begin == last) return v;
+        while (isBlankOrNul(p[last - 1])) --last;
+        if (isPlainNumberText(p + begin, last - begin)) {
             v.kind = ValueKind::Number;
-            v.text = std::string_view(reinterpret_cast<const char*>(p + begin), end - begin);
+            v.text = std::string_view(reinterpret_cast<const char*>(p + begin), last - begin);
             return v;
         }
         // Not a plain number: written as stored, trimmed, never joined into another number.
-        std::uint32_t last = plan.length;
-        while (last > begin && (p[last - 1] == ' ' || p[last - 1] == 0)) --last;
         return textValue(p + begin, last - begin);
     }
     case Decoding::IntLe:

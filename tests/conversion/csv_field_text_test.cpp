@@ -41,5 +41,23 @@ TEST(CsvFieldText, AppliesTheFieldRule) {
     }
 }
 
+TEST(CsvFieldText, EveryShortLengthAndPosition) {
+    // Short texts are looked at as two overlapping words: a quote and a line break at every place.
+    const CsvFieldText rule(",", true);
+    for (std::size_t n = 1; n < 20; ++n) {
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string text(n, '7');
+            text[at] = '"';
+            OutputBytes line;
+            rule.append(text, line);
+            ASSERT_EQ(line.view(), "\"" + text.substr(0, at) + "\"\"" + text.substr(at + 1) + "\"") << n << " " << at;
+            text[at] = '\n';
+            OutputBytes broken;
+            rule.append(text, broken);
+            ASSERT_EQ(broken.view(), "\"" + std::string(n - 1, '7') + "\"") << n << " " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace corvane::conversion

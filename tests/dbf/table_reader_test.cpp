@@ -682,6 +682,11 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"NumberPointWithoutFraction", 0x03, 'N', 6, 0, " 1234.", "number:1234."},
         ValueCase{"NumberExponentKept", 0x03, 'N', 8, 0, "  1.5E+3", "number:1.5E+3"},
         ValueCase{"NumberBlankInsideNeverJoined", 0x03, 'N', 10, 2, "  12 34.00", "text:12 34.00"},
+        // Beyond eight digits, where the digits are looked at a word at a time.
+        ValueCase{"NumberLong", 0x03, 'N', 20, 2, "   -1234567890123.45", "number:-1234567890123.45"},
+        ValueCase{"NumberLongBlankInside", 0x03, 'N', 20, 2, "   12345678901 23.45", "text:12345678901 23.45"},
+        ValueCase{"NumberLongNulInside", 0x03, 'N', 12, 0, std::string("123456789\0" "12", 12), "text:12345678912"},
+        ValueCase{"NumberLongHighByteInside", 0x03, 'N', 12, 0, " 1234567890\xB2", "text:1234567890\xC2\xB2"},
         ValueCase{"Float", 0x03, 'F', 20, 18, "1.234567890123460000", "number:1.234567890123460000"},
         ValueCase{"FloatBlank", 0x03, 'F', 20, 18, "", "null"},
         // Binary numbers
