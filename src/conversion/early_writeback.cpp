@@ -1,24 +1,35 @@
 #include "conversion/early_writeback.h"
 
+#include <system_error>
+
 #if defined(__linux__)
 #include <fcntl.h>
 #endif
 
 namespace corvane::conversion {
 
+#if defined(__linux__)
 namespace {
 
 // Writing is started in steps this large: small files never start the thread.
 constexpr std::uint64_t kStepBytes = 8 << 20;
 
 }  // namespace
+#endif
 
 void EarlyWriteback::written(std::uint64_t end) {
 #if defined(__linux__)
     std::lock_guard lock(mutex_);
     if (stopping_ || end < started_ + kStepBytes) return;
     written_ = end;
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    if (!thread_.joinable()) {
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (const std::system_error&) {
+            stopping_ = true;  // only a head start: the file is written all the same
+            return;
+        }
+    }
     wake_.notify_one();
 #else
     (void)end;

@@ -19,7 +19,8 @@ public:
     EarlyWriteback(const EarlyWriteback&) = delete;
     EarlyWriteback& operator=(const EarlyWriteback&) = delete;
 
-    // The first `end` bytes of the file have been handed to the kernel.
+    // The first `end` bytes of the file have been written (a few may still wait in the C library's
+    // buffer: the kernel then simply has less to start on).
     void written(std::uint64_t end);
     // Waits for the thread, which starts no more writing; before the file is closed.
     void stop();
