@@ -11,8 +11,6 @@ namespace corvane::conversion {
 
 namespace {
 
-constexpr std::size_t kFixedDateBytes = 64;
-
 using Token = TextLocale::Token;
 
 // Marks an AmPm token that came from "ap": the lower-case variant of the am/pm text.
@@ -252,6 +250,48 @@ const LocaleEntry* findEntry(std::string_view name, bool fallBack) {
 
 }  // namespace
 
+TextLocale::FixedLayout TextLocale::fixedLayout(const std::vector<Token>& tokens, const Token::Kind (&kinds)[3]) {
+    FixedLayout layout;
+    int seen[3] = {};
+    for (const Token& token : tokens) {
+        if (token.kind == Token::Literal) {
+            layout.text += token.literal;
+            continue;
+        }
+        int k = 0;
+        while (k < 3 && token.kind != kinds[k]) ++k;
+        if (k == 3) return {};
+        ++seen[k];
+        layout.at[k] = layout.text.size();
+        layout.width[k] = token.kind == Token::Year4 ? 4 : 2;
+        layout.text.append(static_cast<std::size_t>(layout.width[k]), '0');
+    }
+    if (seen[0] != 1 || seen[1] != 1 || seen[2] != 1) return {};
+    return layout;
+}
+
+bool TextLocale::FixedLayout::write(const int (&numbers)[3], std::string& out) const {
+    if (text.empty()) return false;
+    // A number that does not fill its width exactly (a year before 1000) takes the general way.
+    for (int k = 0; k < 3; ++k)
+        if (numbers[k] < (width[k] == 4 ? 1000 : 0) || numbers[k] > (width[k] == 4 ? 9999 : 99)) return false;
+    const std::size_t start = out.size();
+    out.append(text);
+    for (int k = 0; k < 3; ++k) {
+        char* digits = out.data() + start + at[k];
+        auto number = static_cast<unsigned>(numbers[k]);
+        if (width[k] == 4) {
+            digits[0] = static_cast<char>('0' + number / 1000);
+            digits[1] = static_cast<char>('0' + number / 100 % 10);
+            digits += 2;
+            number %= 100;
+        }
+        digits[0] = static_cast<char>('0' + number / 10);
+        digits[1] = static_cast<char>('0' + number % 10);
+    }
+    return true;
+}
+
 TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
                        std::string amText, std::string pmText)
     : decimalSeparator_(std::move(decimalSeparator)),
@@ -265,30 +305,8 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
     for (const auto* tokens : {&date_, &time_})
         for (const Token& token : *tokens) asciiOnly_ = asciiOnly_ && util::isAscii(token.literal);
 
-    int day = 0, month = 0, year = 0;
-    bool fixed = true;
-    for (const Token& token : date_) {
-        switch (token.kind) {
-            case Token::Day2:
-                dayAt_ = fixedDate_.size();
-                ++day;
-                fixedDate_.append(2, '0');
-                break;
-            case Token::Month2:
-                monthAt_ = fixedDate_.size();
-                ++month;
-                fixedDate_.append(2, '0');
-                break;
-            case Token::Year4:
-                yearAt_ = fixedDate_.size();
-                ++year;
-                fixedDate_.append(4, '0');
-                break;
-            case Token::Literal: fixedDate_ += token.literal; break;
-            default: fixed = false; break;
-        }
-    }
-    if (!fixed || day != 1 || month != 1 || year != 1 || fixedDate_.size() > kFixedDateBytes) fixedDate_.clear();
+    fixedDate_ = fixedLayout(date_, {Token::Year4, Token::Month2, Token::Day2});
+    fixedTime_ = fixedLayout(time_, {Token::Hour24_2, Token::Minute2, Token::Second2});
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
@@ -318,18 +336,7 @@ std::string TextLocale::systemLocaleName() {
 }
 
 void TextLocale::appendDate(int year, int month, int day, std::string& out) const {
-    if (!fixedDate_.empty() && year >= 1000 && year <= 9999 && month >= 0 && month < 100 && day >= 0 && day < 100) {
-        char text[kFixedDateBytes];
-        const std::size_t n = fixedDate_.size();
-        std::memcpy(text, fixedDate_.data(), n);
-        for (std::size_t i = 4; i-- > 0; year /= 10) text[yearAt_ + i] = static_cast<char>('0' + year % 10);
-        text[monthAt_] = static_cast<char>('0' + month / 10);
-        text[monthAt_ + 1] = static_cast<char>('0' + month % 10);
-        text[dayAt_] = static_cast<char>('0' + day / 10);
-        text[dayAt_ + 1] = static_cast<char>('0' + day % 10);
-        out.append(text, n);
-        return;
-    }
+    if (fixedDate_.write({year, month, day}, out)) return;
     ShortText text(out);
     for (const Token& token : date_) {
         switch (token.kind) {
@@ -346,6 +353,7 @@ void TextLocale::appendDate(int year, int month, int day, std::string& out) cons
 }
 
 void TextLocale::appendTime(int hour, int minute, int second, std::string& out) const {
+    if (fixedTime_.write({hour, minute, second}, out)) return;
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     const bool pm = hour >= 12;
     ShortText text(out);

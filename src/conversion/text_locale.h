@@ -43,10 +43,19 @@ private:
     std::string decimalSeparator_;
     std::vector<Token> date_;
     std::vector<Token> time_;
-    // Dates of fixed width (dd, MM, yyyy and literals): the text with zeros for digits, and where
-    // the day, month and year go; empty when the pattern is not of that kind.
-    std::string fixedDate_;
-    std::size_t dayAt_ = 0, monthAt_ = 0, yearAt_ = 0;
+    // A pattern of fixed width (dd MM yyyy, or HH mm ss, and literals) as its text with zeros where
+    // the three numbers go; empty when the pattern is not of that kind.
+    struct FixedLayout {
+        std::string text;
+        std::size_t at[3] = {};
+        int width[3] = {};
+        bool write(const int (&numbers)[3], std::string& out) const;
+    };
+    // The layout of `tokens` when they are the three `kinds` once each (a year four digits wide,
+    // the others two) and literals, else an empty one.
+    static FixedLayout fixedLayout(const std::vector<Token>& tokens, const Token::Kind (&kinds)[3]);
+    FixedLayout fixedDate_;
+    FixedLayout fixedTime_;
     std::string am_;
     std::string pm_;
     bool asciiOnly_ = true;
