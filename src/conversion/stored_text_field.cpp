@@ -89,6 +89,18 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
     return out;
 }
 
+char* StoredTextField::appendSixteen(const unsigned char* p, char* out, std::uint64_t& replaced) const {
+    std::uint64_t count = 0;
+    for (int i = 0; i < 16; ++i) {
+        const Entry& entry = table_[p[i]];
+        std::memcpy(out, entry.bytes, sizeof entry.bytes);
+        out += entry.size;
+        count += entry.replaced;
+    }
+    replaced += count;
+    return out;
+}
+
 void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
@@ -105,21 +117,15 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
     const auto needsTable = [&](__m128i x) {
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third))));
     };
-    while (i + 16 <= n) {
+    for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
-        const unsigned mask = needsTable(x);
-        if (mask == 0) {
+        if (needsTable(x) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
             out += 16;
-            i += 16;
-            continue;
+        } else {
+            // All sixteen through the table: a loop of fixed length is never mispredicted.
+            out = appendSixteen(p + i, out, replaced);
         }
-        // From the first byte that needs the table to the last; the plain bytes after it are
-        // looked at again with the next sixteen.
-        const auto first = static_cast<std::size_t>(__builtin_ctz(mask));
-        const auto end = static_cast<std::size_t>(32 - __builtin_clz(mask));
-        out = appendBytes(p + i + first, end - first, out + first, replaced);
-        i += end;
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
                                         (needsTable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
