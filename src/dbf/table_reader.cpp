@@ -22,7 +22,7 @@ namespace corvane::dbf {
 
 namespace {
 
-constexpr std::size_t kReadChunkBytes = 1 << 20;
+constexpr std::size_t kReadChunkBytes = 256 << 10;  // stays in the core's cache while its records are formatted
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
 constexpr std::size_t kLargeMemoBytes = 4 << 20;
