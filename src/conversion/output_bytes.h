@@ -27,6 +27,10 @@ public:
         if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
         size_ += bytes.size();
     }
+    void push_back(char c) {
+        *room(1) = c;
+        ++size_;
+    }
     void clear() {
         size_ = 0;
         if (capacity_ > kKeptBytes) {

@@ -153,7 +153,13 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
     OutputBytes& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) target.append(delimiter_);
+        if (k != 0) {
+            if (delimiter_.size() == 1) {
+                target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
+            } else {
+                target.append(delimiter_);
+            }
+        }
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
             // As stored, for the table to turn into the line's bytes; or already in them: UTF-8, or
