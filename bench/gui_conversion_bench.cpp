@@ -114,7 +114,7 @@ void smallTables(const std::filesystem::path& folder, int count) {
     for (int i = 0; i < count; ++i) {
         const std::filesystem::path subfolder = tables / std::to_string(i / 100);
         std::filesystem::create_directories(subfolder);
-        paths.push_back((subfolder / ("t" + std::to_string(i) + ".dbf")).string());
+        paths.push_back((subfolder / std::string("t").append(std::to_string(i)).append(".dbf")).string());
         writeSmallTable(paths.back(), i);
     }
 
