@@ -89,18 +89,6 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
     return out;
 }
 
-char* StoredTextField::appendSixteen(const unsigned char* p, char* out, std::uint64_t& replaced) const {
-    std::uint64_t count = 0;
-    for (int i = 0; i < 16; ++i) {
-        const Entry& entry = table_[p[i]];
-        std::memcpy(out, entry.bytes, sizeof entry.bytes);
-        out += entry.size;
-        count += entry.replaced;
-    }
-    replaced += count;
-    return out;
-}
-
 void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
@@ -124,7 +112,7 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
             out += 16;
         } else {
             // All sixteen through the table: a loop of fixed length is never mispredicted.
-            out = appendSixteen(p + i, out, replaced);
+            out = appendBytes(p + i, 16, out, replaced);
         }
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&

@@ -36,7 +36,6 @@ private:
 
     StoredTextField() = default;
     char* appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
-    char* appendSixteen(const unsigned char* p, char* out, std::uint64_t& replaced) const;
 
     std::array<Entry, 256> table_{};
     bool quote_ = false;
