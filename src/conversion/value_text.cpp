@@ -93,22 +93,15 @@ void appendDouble(double value, const TextLocale& locale, std::string& out) {
     // typed; these digits give "1" and 300 zeros.
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    const std::string_view scientific(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    const std::size_t e = scientific.find('e');
-    int exponent = 0;
-    const char* exponentStart = scientific.data() + e + 1;
-    if (*exponentStart == '+') ++exponentStart;
-    std::from_chars(exponentStart, result.ptr, exponent);
-
+    const char* p = buffer;
+    if (*p == '-') out.push_back(*p++);
     char digits[20];
     std::size_t count = 0;
-    for (const char c : scientific.substr(0, e)) {
-        if (c == '-') {
-            out.push_back('-');
-        } else if (c != '.') {
-            digits[count++] = c;
-        }
-    }
+    for (; *p != 'e'; ++p)
+        if (*p != '.') digits[count++] = *p;
+    ++p;
+    int exponent = 0;
+    std::from_chars(p + (*p == '+'), result.ptr, exponent);
     const std::string_view significant(digits, count);
     const std::string_view separator = locale.decimalSeparator();
     const long integerDigits = exponent + 1L;
