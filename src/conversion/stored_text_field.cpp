@@ -41,7 +41,8 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
 
     StoredTextField field;
     field.quote_ = encloseInQuotes;
-    if (blankDelimiter && static_cast<unsigned char>(delimiter[0]) < 0x80) field.third_ = static_cast<unsigned char>(delimiter[0]);
+    const unsigned char first = blankDelimiter ? static_cast<unsigned char>(delimiter[0]) : 0;
+    if (first != 0 && first < 0x80) field.third_ = first;  // a byte beyond ASCII needs the table anyway
 
     const std::unique_ptr<dbf::TextDecoder> decoder = dbf::TextDecoder::create(storedPage);
     const std::unique_ptr<TextEncoder> encoder =
@@ -103,7 +104,8 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
     const __m128i blank = _mm_set1_epi8(0x20);
     const __m128i third = _mm_set1_epi8(static_cast<char>(third_));
     const auto needsTable = [&](__m128i x) {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third))));
+        const __m128i look = _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third));
+        return static_cast<unsigned>(_mm_movemask_epi8(look));
     };
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
