@@ -10,12 +10,12 @@ namespace {
 
 std::atomic<int> busyThreads{0};
 
-int cores() {
+}  // namespace
+
+int coreCount() {
     static const int count = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     return count;
 }
-
-}  // namespace
 
 BusyCore::BusyCore() {
     busyThreads.fetch_add(1, std::memory_order_relaxed);
@@ -26,11 +26,11 @@ BusyCore::~BusyCore() {
 }
 
 int idleCores() {
-    return std::max(0, cores() - busyThreads.load(std::memory_order_relaxed));
+    return std::max(0, coreCount() - busyThreads.load(std::memory_order_relaxed));
 }
 
 bool coresOverbooked() {
-    return busyThreads.load(std::memory_order_relaxed) > cores();
+    return busyThreads.load(std::memory_order_relaxed) > coreCount();
 }
 
 }  // namespace corvane::conversion

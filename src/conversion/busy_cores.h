@@ -13,6 +13,8 @@ public:
     BusyCore& operator=(const BusyCore&) = delete;
 };
 
+// The cores there are.
+int coreCount();
 // Cores no converting thread uses now.
 int idleCores();
 // True when more threads convert than there are cores: a helper then leaves its work to the others.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -58,9 +59,10 @@ public:
     }
 
     // The calling thread: writes ranges in order as they become ready, formats ranges itself while
-    // the next one to write is not ready.
+    // the next one to write is not ready. After each range written, `between` may bring in a helper.
     std::uint64_t lead(dbf::TableReader& table, RecordLines& lines, OutputFile& out,
-                       const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten) {
+                       const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten,
+                       const std::function<void()>& between) {
         std::uint64_t records = 0;
         std::unique_lock lock(mutex_);
         while (!(allTaken() && written_ == taken_)) {
@@ -79,6 +81,7 @@ public:
                 out.flushIfFull();
                 records += head.records;
                 if (head.records) rangeWritten(records, head.records);
+                between();
                 lock.lock();
                 if (head.records && bytes)
                     perRange_ = std::max<std::uint64_t>(1, rangeBytes_ * head.records / bytes);
@@ -99,6 +102,11 @@ public:
         std::lock_guard lock(mutex_);
         stop_ = true;
         changed_.notify_all();
+    }
+
+    bool rangesLeft() {
+        std::lock_guard lock(mutex_);
+        return !stop_ && !allTaken();
     }
 
 private:
@@ -149,34 +157,38 @@ private:
     bool stop_ = false;
 };
 
-// The helper threads of one table; stopped and joined however the table ends.
+// The helper threads of one table; stopped and joined however the table ends. Helpers may come in
+// while the table converts: their lines and readers are kept where they do not move.
 class Helpers {
 public:
-    explicit Helpers(RangeRun& run) : run_(run) {}
+    Helpers(RangeRun& run, const dbf::TableReader& table, const RecordLines& lines)
+        : run_(run), table_(table), lines_(lines) {}
     ~Helpers() {
         run_.stop();
-        for (auto& t : threads_) t.join();
+        join();
     }
-    void start(const dbf::TableReader& table, const RecordLines& lines, unsigned count) {
-        lines_.reserve(count);
-        readers_.resize(count);
-        for (unsigned i = 0; i < count; ++i) {
-            lines_.emplace_back(lines);  // copied here: the calling thread's lines are busy later
-            auto busy = std::make_unique<BusyCore>();
-            threads_.emplace_back([this, &table, i, busy = std::move(busy)] { run_.help(table, lines_[i], readers_[i]); });
-        }
+    void add() {
+        helperLines_.emplace_back(lines_);  // copied here: the calling thread's lines are busy later
+        readers_.emplace_back();
+        auto busy = std::make_unique<BusyCore>();
+        threads_.emplace_back([this, &lines = helperLines_.back(), &reader = readers_.back(), busy = std::move(busy)] {
+            run_.help(table_, lines, reader);
+        });
     }
+    std::size_t count() const { return threads_.size(); }
     void join() {
-        for (auto& t : threads_) t.join();
-        threads_.clear();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
     }
-    const std::vector<std::unique_ptr<dbf::TableReader>>& readers() const { return readers_; }
-    const std::vector<RecordLines>& lines() const { return lines_; }
+    const std::deque<std::unique_ptr<dbf::TableReader>>& readers() const { return readers_; }
+    const std::deque<RecordLines>& lines() const { return helperLines_; }
 
 private:
     RangeRun& run_;
-    std::vector<RecordLines> lines_;
-    std::vector<std::unique_ptr<dbf::TableReader>> readers_;
+    const dbf::TableReader& table_;
+    const RecordLines& lines_;
+    std::deque<RecordLines> helperLines_;
+    std::deque<std::unique_ptr<dbf::TableReader>> readers_;
     std::vector<std::thread> threads_;
 };
 
@@ -190,7 +202,8 @@ RangeSplitting& rangeSplitting() {
 bool shouldSplitIntoRanges(const dbf::TableReader& table) {
     const RangeSplitting& splitting = rangeSplitting();
     if (table.recordSlots() * recordBytes(table) < splitting.minimumTableBytes || table.recordSlots() < 2) return false;
-    return !splitting.onlyOnIdleCores || idleCores() > 0;
+    // Even with every core busy now: a helper comes in when a core is freed.
+    return !splitting.onlyOnIdleCores || coreCount() > 1;
 }
 
 std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, OutputFile& out, std::uint64_t recordLimit,
@@ -204,12 +217,23 @@ std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, 
     // The ranges hold no more slots than the limit has records, so none of them reads a record one
     // pass would not read.
     const std::uint64_t rangesEnd = std::min(recordLimit, table.recordSlots());
-    RangeRun run(rangesEnd, firstRecords, splitting.rangeBytes, helpers + 3);
+    RangeRun run(rangesEnd, firstRecords, splitting.rangeBytes, std::max(helpers, 1u) + 3);
     std::uint64_t records = 0;
     {
-        Helpers helping(run);
-        helping.start(table, lines, helpers);
-        records = run.lead(table, lines, out, rangeWritten);
+        Helpers helping(run, table, lines);
+        for (unsigned i = 0; i < helpers; ++i) helping.add();
+        // A core freed by another conversion (a batch converting side by side) is taken while ranges
+        // are left, once it is still free after the next range too: a conversion moving on to its next
+        // table frees its core only for a moment.
+        int idleRanges = 0;
+        const auto takeFreedCore = [&] {
+            idleRanges = idleCores() > 0 ? idleRanges + 1 : 0;
+            if (splitting.onlyOnIdleCores && idleRanges >= 2 && helping.count() < kMostHelpers && run.rangesLeft()) {
+                helping.add();
+                idleRanges = 0;
+            }
+        };
+        records = run.lead(table, lines, out, rangeWritten, takeFreedCore);
         helping.join();
         for (const auto& reader : helping.readers())
             if (reader) table.addFindingsOf(*reader);

@@ -19,13 +19,13 @@ struct RangeSplitting {
 };
 RangeSplitting& rangeSplitting();
 
-// True when `table` is big enough to share between cores and a core is idle for a helper.
+// True when `table` is big enough to share between cores and there is more than one core.
 bool shouldSplitIntoRanges(const dbf::TableReader& table);
 
 // Writes the lines of `table`'s records to `out`, `recordLimit` records at most: the records are cut
-// into ranges that the calling thread and helpers (one per idle core) format, each with a reader of
-// its own, and the calling thread writes the ranges in order, so the file is the same bytes one pass
-// writes. After each range of records written, `rangeWritten(records so far, records in the range)`
+// into ranges that the calling thread and helpers (one per idle core, from the start or from when
+// another conversion frees a core) format, each with a reader of its own, and the calling thread
+// writes the ranges in order, so the file is the same bytes one pass writes. After each range of records written, `rangeWritten(records so far, records in the range)`
 // runs on the calling thread (progress, events; it may throw to stop). What the helpers' readers
 // found is added to `table`'s warnings. Returns the number of records written. Throws what a range's
 // reading or the writing throws.

@@ -171,18 +171,29 @@ TEST_F(RecordRanges, CancellingBetweenRangesRemovesTheUnfinishedFile) {
     EXPECT_EQ(ranged.filesLeft, 0u);
 }
 
-TEST_F(RecordRanges, NoHelperWhileEveryCoreConverts) {
+TEST_F(RecordRanges, ATableStartedOnBusyCoresTakesACoreFreedLaterAndWritesTheSameBytes) {
     writeAwkwardTable(dir / "awkward.dbf");
+    FakeEnvironment env;
+    onePass();
+    const Outcome whole = convert(dir / "awkward.dbf", env, ",", true);
+
+    // Every core converts another table when this one starts; those end after its second range.
     rangeSplitting() = RangeSplitting{0, 1, true};
-    auto table = dbf::TableReader::open(dir / "awkward.dbf");
     std::vector<std::unique_ptr<BusyCore>> busy;
     while (idleCores() > 0) busy.push_back(std::make_unique<BusyCore>());
-    EXPECT_FALSE(shouldSplitIntoRanges(*table));
     EXPECT_FALSE(coresOverbooked());
-    busy.push_back(std::make_unique<BusyCore>());
-    EXPECT_TRUE(coresOverbooked());
-    busy.clear();
-    EXPECT_EQ(shouldSplitIntoRanges(*table), std::thread::hardware_concurrency() > 1);
+    EXPECT_EQ(shouldSplitIntoRanges(*dbf::TableReader::open(dir / "awkward.dbf")), coreCount() > 1);
+    int pumps = 0;
+    env.onPump = [&] {
+        if (++pumps == 2) busy.clear();
+    };
+    const Outcome ranged = convert(dir / "awkward.dbf", env, ",", true);
+    EXPECT_EQ(ranged.result.status, whole.result.status);
+    EXPECT_EQ(ranged.result.records, whole.result.records);
+    EXPECT_EQ(ranged.result.reason, whole.result.reason);
+    EXPECT_EQ(ranged.result.warnings, whole.result.warnings);
+    EXPECT_EQ(ranged.bytes, whole.bytes);
+    EXPECT_EQ(idleCores(), coreCount());  // the helpers' cores are given back
 }
 
 }  // namespace
