@@ -124,6 +124,14 @@ void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& tar
     }
 }
 
+void RecordLines::appendDelimiter(OutputBytes& target) const {
+    if (delimiter_.size() == 1) {
+        target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
+    } else {
+        target.append(delimiter_);
+    }
+}
+
 void RecordLines::endLine(OutputBytes& bytes) {
     if (!direct_) {
         encoded_.clear();
@@ -141,7 +149,7 @@ void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputByte
     if (encoding_ == OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
     OutputBytes& target = direct_ ? bytes : line_;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k) target.append(delimiter_);
+        if (k != 0) appendDelimiter(target);
         const std::string& name = fields[columns_[k]].name;
         appendUtf8(name, util::isAscii(name), target);
     }
@@ -153,13 +161,7 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
     OutputBytes& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k != 0) {
-            if (delimiter_.size() == 1) {
-                target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
-            } else {
-                target.append(delimiter_);
-            }
-        }
+        if (k != 0) appendDelimiter(target);
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
             // As stored, for the table to turn into the line's bytes; or already in them: UTF-8, or

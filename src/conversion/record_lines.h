@@ -43,6 +43,7 @@ public:
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
+    void appendDelimiter(OutputBytes& target) const;
     void endLine(OutputBytes& bytes);
 
     const TextSettings& text_;
