@@ -124,14 +124,6 @@ void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& tar
     }
 }
 
-void RecordLines::appendDelimiter(OutputBytes& target) const {
-    if (delimiter_.size() == 1) {
-        target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
-    } else {
-        target.append(delimiter_);
-    }
-}
-
 void RecordLines::endLine(OutputBytes& bytes) {
     if (!direct_) {
         encoded_.clear();

@@ -43,7 +43,13 @@ public:
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
-    void appendDelimiter(OutputBytes& target) const;
+    void appendDelimiter(OutputBytes& target) const {
+        if (delimiter_.size() == 1) {
+            target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
+        } else {
+            target.append(delimiter_);
+        }
+    }
     void endLine(OutputBytes& bytes);
 
     const TextSettings& text_;
