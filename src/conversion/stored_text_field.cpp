@@ -31,15 +31,17 @@ bool isSingleBytePage(int codePage) {
 }  // namespace
 
 std::optional<StoredTextField> StoredTextField::create(int storedPage, int linePage, std::string_view delimiter,
-                                                       bool encloseInQuotes) {
+                                                       bool encloseInQuotes, bool wide) {
     if (!isSingleBytePage(storedPage) || !(linePage == dbf::kUtf8CodePage || isSingleBytePage(linePage)))
         return std::nullopt;
     // Without quotes the delimiter is looked for character by character, so a table can only
-    // stand for a delimiter of one character.
+    // stand for a delimiter of one character (in the line's bytes).
     const bool blankDelimiter = !encloseInQuotes && !delimiter.empty();
-    if (blankDelimiter && !isOneCharacter(delimiter)) return std::nullopt;
+    if (blankDelimiter && !(linePage == dbf::kUtf8CodePage ? isOneCharacter(delimiter) : delimiter.size() == 1))
+        return std::nullopt;
 
     StoredTextField field;
+    field.wide_ = wide && wideAvailable();
     field.quote_ = encloseInQuotes;
     const unsigned char first = blankDelimiter ? static_cast<unsigned char>(delimiter[0]) : 0;
     if (first != 0 && first < 0x80) field.third_ = first;  // a byte beyond ASCII needs the table anyway
@@ -58,8 +60,6 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
             // dropped
         } else if (encloseInQuotes && character == "\"") {
             bytes.assign(2, '"');
-        } else if (blankDelimiter && character == delimiter) {
-            bytes.assign(1, ' ');
         } else if (linePage == storedPage) {
             bytes.assign(1, stored);
         } else if (encoder) {
@@ -69,10 +69,18 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
         } else {
             bytes = character;
         }
+        if (blankDelimiter && bytes == delimiter) bytes.assign(1, ' ');
         Entry& entry = field.table_[b];
         std::memcpy(entry.bytes, bytes.data(), bytes.size());  // at most three bytes: one BMP character
         entry.size = static_cast<std::uint8_t>(bytes.size());
         entry.replaced = replaced;
+        WideTables& wideTables = field.wideTables_;
+        wideTables.first[b] = static_cast<std::uint8_t>(entry.bytes[0]);
+        wideTables.second[b] = static_cast<std::uint8_t>(entry.bytes[1]);
+        wideTables.flags[b] = static_cast<std::uint8_t>((entry.size >= 1 ? kKeepFirst : 0) |
+                                                        (entry.size >= 2 ? kKeepSecond : 0) |
+                                                        (replaced != 0 ? kReplaced : 0) |
+                                                        (entry.size >= 3 ? kThreeBytes : 0));
     }
     return field;
 }
@@ -93,10 +101,16 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
 void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
-    // Three bytes per stored byte at most, the quotes, and a word's worth of slack for whole-word
-    // stores past the end.
-    char* out = line.room(3 * n + 2 + 16);
+    // Three bytes per stored byte at most, the quotes, and slack for whole-vector stores past the
+    // end.
+    char* out = line.room(3 * n + 2 + 64);
     if (quote_) *out++ = '"';
+    if (wide_) {
+        out = appendWide(p, n, out, replaced);
+        if (quote_) *out++ = '"';
+        line.setEnd(out);
+        return;
+    }
     std::size_t i = 0;
 #if defined(__SSE2__)
     // A byte below 0x20 or from 0x80 up (negative as a signed byte), or the third byte, needs the

@@ -19,8 +19,13 @@ public:
     // single-byte page), with `delimiter` as the line's bytes hold it. Empty when no table can
     // stand for it: a multi-byte page either side, or a delimiter that is not one ASCII byte while
     // the text is not quoted.
+    // `wide` chooses the 64-byte path on processors that have it (the portable one is tested with
+    // false).
     static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
-                                                 bool encloseInQuotes);
+                                                 bool encloseInQuotes, bool wide = wideAvailable());
+
+    // Whether this processor has the instructions of the 64-byte path (x86-64 with AVX-512 VBMI2).
+    static bool wideAvailable();
 
     // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
     // cannot hold, written as "?".
@@ -34,10 +39,22 @@ private:
         std::uint8_t unused[2];
     };
 
+    // What the 64-byte path looks up per stored byte: the first and second byte it becomes, and
+    // which of them are kept; a byte that becomes three goes through the table instead.
+    enum WideFlag : std::uint8_t { kKeepFirst = 1, kKeepSecond = 2, kReplaced = 4, kThreeBytes = 8 };
+    struct WideTables {
+        std::uint8_t first[256];
+        std::uint8_t second[256];
+        std::uint8_t flags[256];
+    };
+
     StoredTextField() = default;
     char* appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
+    char* appendWide(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
 
     std::array<Entry, 256> table_{};
+    WideTables wideTables_{};
+    bool wide_ = false;
     bool quote_ = false;
     unsigned char third_ = '"';  // besides control and high bytes, what needs the table
 };

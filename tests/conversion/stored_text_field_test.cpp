@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace corvane::conversion {
@@ -18,8 +19,26 @@ std::string through(const StoredTextField& field, std::string_view stored, std::
     return std::string(line.view());
 }
 
-TEST(StoredTextField, DecodesAndAppliesTheFieldRuleInOnePass) {
+// Each test runs on the portable path and on the 64-byte one where the processor has it.
+class StoredTextFieldPaths : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam() && !StoredTextField::wideAvailable()) GTEST_SKIP() << "no 64-byte path on this processor";
+    }
+    static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
+                                                 bool quotes) {
+        return StoredTextField::create(storedPage, linePage, delimiter, quotes, GetParam());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, StoredTextFieldPaths, testing::Values(false, true),
+                         [](const auto& test) { return test.param ? "Wide" : "Portable"; });
+
+TEST_P(StoredTextFieldPaths, DecodesAndAppliesTheFieldRuleInOnePass) {
     using namespace std::string_literals;
+    // 70 box-drawing lines (three UTF-8 bytes each) span two blocks of 64 stored bytes.
+    std::string boxLines;
+    for (int i = 0; i < 70; ++i) boxLines += "─";
     struct Case {
         int storedPage, linePage;
         std::string delimiter;
@@ -35,10 +54,13 @@ TEST(StoredTextField, DecodesAndAppliesTheFieldRuleInOnePass) {
         {866, kUtf8, ",", true, "\x8F\xE0\xA8\xA2\xA5\xE2", "<\"Привет\"", 0},
         {866, 1252, ",", true, "\x8F" "a\x82", "<\"?a?\"", 2},       // Cyrillic has no place in 1252
         {1251, 866, ";", false, "\xCF;\xE8", "<\x8F \xA8", 0},       // between two single-byte pages
+        {850, 1252, "\xA7", false, "a\xF5" "b", "<a b", 0},           // § in the line's page, from cp850's byte
         {1252, 1252, ",", true, "\x81\xE9\x22", "<\"\x81\xE9\"\"\"", 0},  // own page: bytes as stored
+        {1252, kUtf8, ",", true, "\x80 \x85", "<\"€ …\"", 0},            // three UTF-8 bytes each
+        {866, kUtf8, ";", false, std::string(70, '\xC4') + ";\xA0", "<" + boxLines + " а", 0},
     };
     for (const auto& c : cases) {
-        const auto field = StoredTextField::create(c.storedPage, c.linePage, c.delimiter, c.quotes);
+        const auto field = create(c.storedPage, c.linePage, c.delimiter, c.quotes);
         ASSERT_TRUE(field.has_value()) << c.stored;
         std::uint64_t replaced = 0;
         EXPECT_EQ(through(*field, c.stored, &replaced), c.expected) << c.storedPage << "->" << c.linePage;
@@ -54,12 +76,12 @@ TEST(StoredTextField, NoTableForMultiByteTextOrALongerDelimiter) {
     EXPECT_TRUE(StoredTextField::create(1252, kUtf8, "||", true));  // quoted text ignores the delimiter
 }
 
-TEST(StoredTextField, EveryLengthAndPositionAroundWholeWords) {
-    // Plain runs go sixteen bytes at a time with a separate end: one byte that needs the table at
-    // every place of texts up to three words long.
-    const auto field = StoredTextField::create(1252, kUtf8, ",", true);
+TEST_P(StoredTextFieldPaths, EveryLengthAndPositionAroundWholeBlocks) {
+    // Plain runs go sixteen or sixty-four bytes at a time with a separate end: one byte that needs
+    // the table at every place of texts up to two blocks and a bit long.
+    const auto field = create(1252, kUtf8, ",", true);
     ASSERT_TRUE(field);
-    for (std::size_t n = 0; n <= 48; ++n) {
+    for (std::size_t n = 0; n <= 132; ++n) {
         const std::string plain(n, 'x');
         EXPECT_EQ(through(*field, plain), "<\"" + plain + "\"");
         for (std::size_t at = 0; at < n; ++at) {
@@ -68,6 +90,35 @@ TEST(StoredTextField, EveryLengthAndPositionAroundWholeWords) {
                 stored[at] = byte;
                 const std::string expected = "<\"" + plain.substr(0, at) + text + plain.substr(at + 1) + "\"";
                 ASSERT_EQ(through(*field, stored), expected) << "length " << n << ", byte at " << at;
+            }
+        }
+    }
+}
+
+TEST(StoredTextField, BothPathsWriteTheSameBytesForAnyText) {
+    if (!StoredTextField::wideAvailable()) GTEST_SKIP() << "no 64-byte path on this processor";
+    // Every byte value in texts of every length up to three blocks, through page pairs that drop,
+    // double, blank out, replace with "?" and widen to three bytes.
+    struct Pair {
+        int stored, line;
+        const char* delimiter;
+        bool quotes;
+    } pairs[] = {{1252, kUtf8, ",", true}, {866, kUtf8, ";", false}, {1251, 1252, "\t", false},
+                 {850, 1252, "\xA7", false}, {437, 866, ",", true}, {1252, 1252, "|", false}};
+    std::mt19937 random(13);
+    for (const auto& pair : pairs) {
+        const auto portable = StoredTextField::create(pair.stored, pair.line, pair.delimiter, pair.quotes, false);
+        const auto wide = StoredTextField::create(pair.stored, pair.line, pair.delimiter, pair.quotes, true);
+        ASSERT_TRUE(portable && wide);
+        for (std::size_t n = 0; n <= 200; ++n) {
+            for (const unsigned spread : {256u, 128u, 0u}) {  // any byte, ASCII only, mostly letters
+                std::string stored(n, 'a');
+                for (char& c : stored)
+                    c = static_cast<char>(spread ? random() % spread : (random() % 8 ? 'a' + random() % 26 : random() % 256));
+                std::uint64_t portableCount = 0, wideCount = 0;
+                ASSERT_EQ(through(*wide, stored, &wideCount), through(*portable, stored, &portableCount))
+                    << pair.stored << "->" << pair.line << ", length " << n;
+                ASSERT_EQ(wideCount, portableCount);
             }
         }
     }
