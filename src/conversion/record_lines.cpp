@@ -89,13 +89,20 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
         delimiter_ = *inOutput;
         fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
     }
-    if (storedText_ || (direct_ && ownPage)) table.deliverStoredText(true);
+    if (storedText_ || (direct_ && ownPage)) {
+        table.deliverStoredText(true);
+        // Text fields are then taken from the record as they lie, without a call per value.
+        for (const std::size_t column : columns_)
+            places_.push_back(table.storedTextPlace(column).value_or(dbf::StoredPlace{}));
+    }
+    places_.resize(columns_.size());
 }
 
 RecordLines::RecordLines(const RecordLines& other)
     : text_(other.text_),
       encoding_(other.encoding_),
       columns_(other.columns_),
+      places_(other.places_),
       trim_(other.trim_),
       outCodePage_(other.outCodePage_),
       direct_(other.direct_),
@@ -148,22 +155,31 @@ void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputByte
     endLine(bytes);
 }
 
+// A text value as stored, for the table to turn into the line's bytes; or already in them: UTF-8,
+// or the stored bytes of the output's page, where a blank is the byte 0x20 as well.
+inline void RecordLines::appendText(std::string_view text, OutputBytes& target) {
+    if (trim_) text = withoutTrailingBlanks(text);
+    if (storedText_) {
+        storedText_->append(text, target, replacedInText_);
+    } else {
+        fieldText_.append(text, target);
+    }
+}
+
 void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
     // Straight into the output's bytes, or into a line in UTF-8 that is encoded as a whole.
     OutputBytes& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
+    const unsigned char* record = table.currentRecord();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k != 0) appendDelimiter(target);
+        if (const dbf::StoredPlace place = places_[k]; place.length != 0) {
+            appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target);
+            continue;
+        }
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
-            // As stored, for the table to turn into the line's bytes; or already in them: UTF-8, or
-            // the stored bytes of the output's page, where a blank is the byte 0x20 as well.
-            const std::string_view text = trim_ ? withoutTrailingBlanks(value.text) : value.text;
-            if (storedText_) {
-                storedText_->append(text, target, replacedInText_);
-            } else {
-                fieldText_.append(text, target);
-            }
+            appendText(value.text, target);
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
             fieldText_.append(value.text, target);  // written as stored
         } else {

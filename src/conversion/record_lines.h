@@ -43,6 +43,7 @@ public:
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
+    void appendText(std::string_view text, OutputBytes& target);
     void appendDelimiter(OutputBytes& target) const {
         if (delimiter_.size() == 1) {
             target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
@@ -55,6 +56,7 @@ private:
     const TextSettings& text_;
     OutputEncoding encoding_;
     std::vector<std::size_t> columns_;
+    std::vector<dbf::StoredPlace> places_;  // per column: where its text lies, when taken from the record
     bool trim_;
     int outCodePage_;
     bool direct_ = false;       // assembled in the output's bytes, not in UTF-8

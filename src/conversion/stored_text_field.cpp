@@ -35,10 +35,9 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
     if (!isSingleBytePage(storedPage) || !(linePage == dbf::kUtf8CodePage || isSingleBytePage(linePage)))
         return std::nullopt;
     // Without quotes the delimiter is looked for character by character, so a table can only
-    // stand for a delimiter of one character (in the line's bytes).
+    // stand for a delimiter of one character.
     const bool blankDelimiter = !encloseInQuotes && !delimiter.empty();
-    if (blankDelimiter && !(linePage == dbf::kUtf8CodePage ? isOneCharacter(delimiter) : delimiter.size() == 1))
-        return std::nullopt;
+    if (blankDelimiter && !isOneCharacter(delimiter)) return std::nullopt;
 
     StoredTextField field;
     field.wide_ = wide && wideAvailable();
@@ -60,6 +59,8 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
             // dropped
         } else if (encloseInQuotes && character == "\"") {
             bytes.assign(2, '"');
+        } else if (blankDelimiter && character == delimiter) {
+            bytes.assign(1, ' ');
         } else if (linePage == storedPage) {
             bytes.assign(1, stored);
         } else if (encoder) {
@@ -69,7 +70,6 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
         } else {
             bytes = character;
         }
-        if (blankDelimiter && bytes == delimiter) bytes.assign(1, ' ');
         Entry& entry = field.table_[b];
         std::memcpy(entry.bytes, bytes.data(), bytes.size());  // at most three bytes: one BMP character
         entry.size = static_cast<std::uint8_t>(bytes.size());

@@ -16,11 +16,10 @@ namespace corvane::conversion {
 class StoredTextField {
 public:
     // The rule for text stored in `storedPage` going into a line in `linePage` (UTF-8 or a
-    // single-byte page), with `delimiter` as the line's bytes hold it. Empty when no table can
-    // stand for it: a multi-byte page either side, or a delimiter that is not one ASCII byte while
-    // the text is not quoted.
-    // `wide` chooses the 64-byte path on processors that have it (the portable one is tested with
-    // false).
+    // single-byte page), `delimiter` in UTF-8. Empty when no table can stand for it: a multi-byte
+    // page either side, or a delimiter of more than one character while the text is not quoted.
+    // `wide` chooses the 64-byte path on processors that have it (tests choose the portable one
+    // with false).
     static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
                                                  bool encloseInQuotes, bool wide = wideAvailable());
 

@@ -123,6 +123,8 @@ public:
     bool next() override;
     Value value(std::size_t index) override;
     std::uint32_t recordPosition() const override { return position_; }
+    std::optional<StoredPlace> storedTextPlace(std::size_t index) const override;
+    const unsigned char* currentRecord() const override { return current_; }
     void deliverStoredText(bool stored) override { storedText_ = stored; }
     std::uint8_t version() const override { return header_.version; }
     int codePage() const override { return codePage_; }
@@ -642,6 +644,12 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
     // A large memo's stored bytes are not kept beside its decoded text.
     if (memoBytes_.capacity() > kLargeMemoBytes && text.text.data() != memoBytes_.data()) std::string().swap(memoBytes_);
     return text;
+}
+
+std::optional<StoredPlace> DbfTableReader::storedTextPlace(std::size_t index) const {
+    const FieldPlan& plan = plans_[index];
+    if (!storedText_ || plan.decoding != Decoding::Text || plan.nullBit >= 0) return std::nullopt;
+    return StoredPlace{plan.offset, plan.length};
 }
 
 Value DbfTableReader::value(std::size_t index) {

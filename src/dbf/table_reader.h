@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -59,6 +60,12 @@ struct TableLayout {
     bool longNamesFromContainer = false;
 };
 
+// Bytes of a field in a record: from `offset` (the deleted flag is byte 0), `length` of them.
+struct StoredPlace {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
 class TableReader {
 public:
     // Opens a table and its memo file. Throws TableError when the table cannot be read.
@@ -76,6 +83,12 @@ public:
     virtual Value value(std::size_t index) = 0;
     // 1-based position of the current record in the file (deleted records counted).
     virtual std::uint32_t recordPosition() const = 0;
+    // Where visible field `index` lies in every record when its value is always just the text
+    // stored there (text delivered as stored, no null flag): a writer may then take it from
+    // currentRecord() without asking for the value. Empty otherwise, or before deliverStoredText().
+    virtual std::optional<StoredPlace> storedTextPlace(std::size_t index) const = 0;
+    // The current record's bytes, deleted flag first; valid until the next call of next().
+    virtual const unsigned char* currentRecord() const = 0;
 
     // From now on, text values come as the bytes stored in the table's code page, NUL bytes and all,
     // instead of UTF-8: for a writer that turns them into its output itself.

@@ -54,7 +54,7 @@ TEST_P(StoredTextFieldPaths, DecodesAndAppliesTheFieldRuleInOnePass) {
         {866, kUtf8, ",", true, "\x8F\xE0\xA8\xA2\xA5\xE2", "<\"Привет\"", 0},
         {866, 1252, ",", true, "\x8F" "a\x82", "<\"?a?\"", 2},       // Cyrillic has no place in 1252
         {1251, 866, ";", false, "\xCF;\xE8", "<\x8F \xA8", 0},       // between two single-byte pages
-        {850, 1252, "\xA7", false, "a\xF5" "b", "<a b", 0},           // § in the line's page, from cp850's byte
+        {850, 1252, "§", false, "a\xF5" "b", "<a b", 0},              // § from cp850's byte, in a cp1252 line
         {1252, 1252, ",", true, "\x81\xE9\x22", "<\"\x81\xE9\"\"\"", 0},  // own page: bytes as stored
         {1252, kUtf8, ",", true, "\x80 \x85", "<\"€ …\"", 0},            // three UTF-8 bytes each
         {866, kUtf8, ";", false, std::string(70, '\xC4') + ";\xA0", "<" + boxLines + " а", 0},
@@ -104,7 +104,7 @@ TEST(StoredTextField, BothPathsWriteTheSameBytesForAnyText) {
         const char* delimiter;
         bool quotes;
     } pairs[] = {{1252, kUtf8, ",", true}, {866, kUtf8, ";", false}, {1251, 1252, "\t", false},
-                 {850, 1252, "\xA7", false}, {437, 866, ",", true}, {1252, 1252, "|", false}};
+                 {850, 1252, "§", false}, {437, 866, ",", true}, {1252, 1252, "|", false}};
     std::mt19937 random(13);
     for (const auto& pair : pairs) {
         const auto portable = StoredTextField::create(pair.stored, pair.line, pair.delimiter, pair.quotes, false);

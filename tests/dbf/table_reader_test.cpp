@@ -780,6 +780,37 @@ TEST(TableReaderValues, UnknownTypeWarningNamesFieldAndType) {
     EXPECT_TRUE(contains(warning, "GADGET") && contains(warning, "X")) << warning;
 }
 
+TEST(TableReaderValues, StoredTextPlacesGiveTheBytesTheValueHas) {
+    // Only text that is always just its stored bytes may be taken from the record directly: not
+    // before stored text is asked for, not a field that may be null, not numbers or varchar.
+    TempDir dir;
+    auto b = tableOf(0x32)
+                 .languageDriver(0x03)
+                 .field("A", 'C', 3, 0, 2)
+                 .field("B", 'C', 4)
+                 .field("N", 'N', 3)
+                 .field("V", 'V', 5)
+                 .field("_NullFlags", '0', 1, 0, 5);
+    b.record({"abc", std::string("d\xE9 \0", 4), " 42", "hello", bytes({0x00})});
+    b.record({"xyz", "wxyz", "  1", std::string("ab\0\0\x02", 5), bytes({0x01})});
+    b.write(dir / "t.dbf");
+    auto reader = TableReader::open(dir / "t.dbf");
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(reader->storedTextPlace(i)) << i;
+    reader->deliverStoredText(true);
+    for (const std::size_t i : {0, 2, 3}) EXPECT_FALSE(reader->storedTextPlace(i)) << i;
+    const std::optional<StoredPlace> place = reader->storedTextPlace(1);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->offset, 4u);
+    EXPECT_EQ(place->length, 4u);
+    for (const std::string_view expected : {std::string_view("d\xE9 \0", 4), std::string_view("wxyz")}) {
+        ASSERT_TRUE(reader->next());
+        const std::string_view stored(reinterpret_cast<const char*>(reader->currentRecord()) + place->offset,
+                                      place->length);
+        EXPECT_EQ(stored, expected);
+        EXPECT_EQ(reader->value(1).text, expected);
+    }
+}
+
 // Bits in _NullFlags go to fields in order, least significant first; varchar and varbinary take
 // their length bit before their null bit.
 TEST(TableReaderValues, NullFlagsBitsInFieldOrder) {
