@@ -54,11 +54,15 @@ const char* MemoFile::windowFrom(std::uint64_t offset, std::size_t& available) {
     return window_.data() + (offset - windowStart_);
 }
 
+// Memos mostly follow one another through the file: they are served from a read-ahead window, so
+// a table of small memos costs neither a seek and a read nor a copy per memo.
+bool MemoFile::fitsWindow(std::size_t size) {
+    return size <= kWindowBytes / 2;
+}
+
 void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
-    // Memos mostly follow one another through the file: serve them from a read-ahead window so a
-    // table of small memos does not cost a seek and a read per memo.
     if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
-        if (size > kWindowBytes / 2) {
+        if (!fitsWindow(size)) {
             if (!util::seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
                 throw TableError("memo file " + name_ + " cannot be read");
             return;
@@ -69,30 +73,43 @@ void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
     std::memcpy(into, window_.data() + (offset - windowStart_), size);
 }
 
-MemoFile::End MemoFile::read(std::uint32_t block, std::string& out) {
-    out.clear();
+std::string_view MemoFile::bytesAt(std::uint64_t offset, std::size_t size, std::string& spill) {
+    if (size == 0) return {};
+    if (!fitsWindow(size)) {
+        spill.resize(size);
+        readAt(offset, spill.data(), size);
+        return spill;
+    }
+    if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
+        loadWindow(offset);
+        if (offset + size > windowStart_ + window_.size()) throw TableError("memo file " + name_ + " cannot be read");
+    }
+    return {window_.data() + (offset - windowStart_), size};
+}
+
+MemoFile::End MemoFile::read(std::uint32_t block, std::string& spill, std::string_view& memo) {
+    memo = {};
     const std::uint64_t offset = std::uint64_t{block} * blockSize_;
     if (offset < kHeaderBytes)
         throw TableError("memo block " + std::to_string(block) + " lies inside the header of memo file " + name_);
     if (offset >= size_) pastEnd(block);
     if (kind_ == Kind::Fpt) {
-        readFpt(offset, block, out);
+        memo = readFpt(offset, block, spill);
         return End::Marked;
     }
-    return readDbt(offset, block, out);
+    return readDbt(offset, block, spill, memo);
 }
 
-void MemoFile::readFpt(std::uint64_t offset, std::uint32_t block, std::string& out) {
+std::string_view MemoFile::readFpt(std::uint64_t offset, std::uint32_t block, std::string& spill) {
     if (offset + 8 > size_) pastEnd(block);
     unsigned char head[8];
     readAt(offset, head, sizeof head);
     const std::uint32_t length = loadBe32(head + 4);
     if (offset + 8 + length > size_) pastEnd(block);
-    out.resize(length);
-    if (length) readAt(offset + 8, out.data(), length);
+    return bytesAt(offset + 8, length, spill);
 }
 
-MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& out) {
+MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& spill, std::string_view& memo) {
     unsigned char head[8] = {};
     const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(8, size_ - offset));
     readAt(offset, head, headBytes);
@@ -101,14 +118,12 @@ MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::
         std::uint32_t length = loadLe32(head + 4);
         length = length >= 8 ? length - 8 : length;
         if (offset + 8 + length > size_) pastEnd(block);
-        out.resize(length);
-        if (length) readAt(offset + 8, out.data(), length);
+        memo = bytesAt(offset + 8, length, spill);
         return End::Marked;
     }
     // dBASE III block chain: text runs to the first 0x1A (normally a pair), or to the end of the file.
     const std::uint64_t end = dbaseIIIEnd(offset);
-    out.resize(static_cast<std::size_t>(end - offset));
-    if (!out.empty()) readAt(offset, out.data(), out.size());
+    memo = bytesAt(offset, static_cast<std::size_t>(end - offset), spill);
     return end < size_ ? End::Marked : End::EndOfFile;
 }
 

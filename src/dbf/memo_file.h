@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/c_file.h"
@@ -21,16 +22,21 @@ public:
 
     enum class End { Marked, EndOfFile };
 
-    // Replaces `out` with the bytes of the memo starting at `block`. Throws TableError when the
-    // pointer lands inside the file's header or the pointer or stored length reaches past its end.
-    // A dBASE III memo without its end mark runs to the end of the file: End::EndOfFile.
-    End read(std::uint32_t block, std::string& out);
+    // Points `memo` at the bytes of the memo starting at `block`: in the read-ahead window, valid
+    // until the next read; a memo too big for the window is read into `spill` instead. Throws
+    // TableError when the pointer lands inside the file's header or the pointer or stored length
+    // reaches past its end. A dBASE III memo without its end mark runs to the end of the file:
+    // End::EndOfFile.
+    End read(std::uint32_t block, std::string& spill, std::string_view& memo);
 
 private:
-    End readDbt(std::uint64_t offset, std::uint32_t block, std::string& out);
-    void readFpt(std::uint64_t offset, std::uint32_t block, std::string& out);
+    End readDbt(std::uint64_t offset, std::uint32_t block, std::string& spill, std::string_view& memo);
+    std::string_view readFpt(std::uint64_t offset, std::uint32_t block, std::string& spill);
     std::uint64_t dbaseIIIEnd(std::uint64_t offset);
+    static bool fitsWindow(std::size_t size);
     void readAt(std::uint64_t offset, void* into, std::size_t size);
+    // `size` bytes from `offset`: in the window, or read into `spill` when they are too many for it.
+    std::string_view bytesAt(std::uint64_t offset, std::size_t size, std::string& spill);
     // The read-ahead window from `offset` on (loaded there when it does not hold it), and how many
     // bytes it holds from there.
     const char* windowFrom(std::uint64_t offset, std::size_t& available);

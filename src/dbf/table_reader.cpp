@@ -623,8 +623,9 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         if (issues.lost++ == 0) issues.firstLost = position_;
         return v;
     }
+    std::string_view stored;
     try {
-        if (memo_->read(block, memoBytes_) == MemoFile::End::EndOfFile && issues.unended++ == 0)
+        if (memo_->read(block, memoBytes_, stored) == MemoFile::End::EndOfFile && issues.unended++ == 0)
             issues.firstUnended = position_;
     } catch (const TableError& e) {
         const std::string where = "field " + fields_[fieldIndex].name + ", record " + std::to_string(position_);
@@ -637,10 +638,10 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
     }
     if (plan.decoding == Decoding::MemoBytes) {
         v.kind = ValueKind::Bytes;
-        v.text = memoBytes_;
+        v.text = stored;
         return v;
     }
-    const Value text = textValue(reinterpret_cast<const unsigned char*>(memoBytes_.data()), memoBytes_.size());
+    const Value text = textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
     // A large memo's stored bytes are not kept beside its decoded text.
     if (memoBytes_.capacity() > kLargeMemoBytes && text.text.data() != memoBytes_.data()) std::string().swap(memoBytes_);
     return text;

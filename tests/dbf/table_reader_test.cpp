@@ -923,5 +923,31 @@ INSTANTIATE_TEST_SUITE_P(
         MemoCase{"VfpBlob", 0x32, MemoStyle::Fpt, 0, 'W', 0, bytes({1, 2, 3}), 2, "bytes:" + bytes({1, 2, 3})}),
     caseName<MemoCase>);
 
+TEST(TableReaderMemoFile, ManyMemosAcrossTheReadAheadAndOneBiggerThanIt) {
+    // Memos are served from a read-ahead window of the memo file: memos that straddle its edges,
+    // two memo fields per record, and one memo too big for the window, in every memo style.
+    struct Case {
+        std::uint8_t version;
+        MemoStyle style;
+    } cases[] = {{0x83, MemoStyle::DbtIII}, {0x8B, MemoStyle::DbtIV}, {0x30, MemoStyle::Fpt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.version));
+        TempDir dir;
+        const bool vfp = isVisualFoxPro(c.version);
+        auto b = tableOf(c.version).memoStyle(c.style).field("A", 'M', vfp ? 4 : 10).field("B", 'M', vfp ? 4 : 10);
+        Rows expected;
+        for (int i = 0; i < 1500; ++i) {
+            const std::size_t size = i == 700 ? 300'000 : static_cast<std::size_t>(i * 97 % 900 + 1);
+            const std::string a(size, static_cast<char>('a' + i % 26)), second = "memo " + std::to_string(i);
+            b.record({b.memo(a), b.memo(second)});
+            expected.push_back({"text:" + a, "text:" + second});
+        }
+        b.write(dir / "t.dbf");
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(readAll(*reader), expected);
+        EXPECT_TRUE(reader->warnings().empty());
+    }
+}
+
 }  // namespace
 }  // namespace corvane::dbf
