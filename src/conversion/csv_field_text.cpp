@@ -66,6 +66,28 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
     return i;
 }
 
+bool CsvFieldText::leavesUnchanged(const char* p, std::size_t n) const {
+    if (n == 0) return true;
+    if (n < 8) {
+        // One word: the bytes past the text stand in as copies of its first byte.
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t inText = ~std::uint64_t{0} >> (64 - 8 * n);
+        word = (word & inText) | (kOnes * static_cast<unsigned char>(p[0]) & ~inText);
+        return !needsLook(word) || plainRun(p, n) == n;
+    }
+    if (n <= 32) {
+        // Words from both ends that overlap in the middle.
+        std::uint64_t words[4];
+        std::memcpy(&words[0], p, 8);
+        std::memcpy(&words[1], p + (n > 16 ? 8 : n - 8), 8);
+        std::memcpy(&words[2], p + (n > 16 ? n - 16 : 0), 8);
+        std::memcpy(&words[3], p + n - 8, 8);
+        if (!needsLook(words[0]) && !needsLook(words[1]) && !needsLook(words[2]) && !needsLook(words[3])) return true;
+    }
+    return plainRun(p, n) == n;
+}
+
 void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.

@@ -20,6 +20,11 @@ public:
     void append(std::string_view text, OutputBytes& line) const;
 
     const std::string& delimiter() const { return delimiter_; }
+    bool quotes() const { return quote_; }
+    // Whether the text goes into a line as it is (besides the quotes): a short value written in
+    // place can then stay there. Eight bytes from `p` are read even for a shorter text (room in a
+    // line has them).
+    bool leavesUnchanged(const char* p, std::size_t n) const;
 
 private:
     // Length of the leading run that holds no byte needing a look; eight bytes at a time.

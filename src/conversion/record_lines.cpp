@@ -1,6 +1,7 @@
 #include "conversion/record_lines.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -89,6 +90,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
         delimiter_ = *inOutput;
         fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
     }
+    // Short values written in place are ASCII, the same bytes in every output page.
+    shortValues_ = direct_ && text.locale.writesAsciiOnly();
     if (storedText_ || (direct_ && ownPage)) {
         table.deliverStoredText(true);
         // Text fields are then taken from the record as they lie, without a call per value.
@@ -110,7 +113,8 @@ RecordLines::RecordLines(const RecordLines& other)
       fieldText_(other.fieldText_),
       storedText_(other.storedText_),
       encoder_(TextEncoder::create(outCodePage_)),
-      pointSeparator_(other.pointSeparator_) {}
+      pointSeparator_(other.pointSeparator_),
+      shortValues_(other.shortValues_) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -155,6 +159,47 @@ void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputByte
     endLine(bytes);
 }
 
+// Dates and date-times of a fixed layout, logical values and integers are written in place in the
+// line and stay there when the field rule leaves them as they are; false: not done, the general way
+// then.
+bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target) const {
+    const TextLocale& locale = text_.locale;
+    char* const start = target.room(2 * TextLocale::kFixedWidth + 4);
+    char* const text = start + (fieldText_.quotes() ? 1 : 0);
+    char* end = nullptr;
+    switch (value.kind) {
+    case dbf::ValueKind::Date:
+        end = locale.writeFixedDate(value.date.year, value.date.month, value.date.day, text);
+        break;
+    case dbf::ValueKind::DateTime:
+        end = locale.writeFixedDate(value.date.year, value.date.month, value.date.day, text);
+        if (end != nullptr) {
+            *end++ = ' ';
+            const std::int32_t seconds = value.milliseconds / 1000;
+            end = locale.writeFixedTime(seconds / 3600, seconds / 60 % 60, seconds % 60, end);
+        }
+        break;
+    case dbf::ValueKind::Logical: {
+        const std::string_view word = value.logical ? "True" : "False";
+        std::memcpy(text, word.data(), word.size());
+        end = text + word.size();
+        break;
+    }
+    case dbf::ValueKind::Integer:
+        end = std::to_chars(text, text + 24, value.integer).ptr;
+        break;
+    default:
+        return false;
+    }
+    if (end == nullptr || !fieldText_.leavesUnchanged(text, static_cast<std::size_t>(end - text))) return false;
+    if (fieldText_.quotes()) {
+        *start = '"';
+        *end++ = '"';
+    }
+    target.setEnd(end);
+    return true;
+}
+
 // A text value as stored, for the table to turn into the line's bytes; or already in them: UTF-8,
 // or the stored bytes of the output's page, where a blank is the byte 0x20 as well.
 inline void RecordLines::appendText(std::string_view text, OutputBytes& target) {
@@ -182,7 +227,7 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
             appendText(value.text, target);
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
             fieldText_.append(value.text, target);  // written as stored
-        } else {
+        } else if (!(shortValues_ && appendShortValue(value, target))) {
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();

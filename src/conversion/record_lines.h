@@ -44,6 +44,7 @@ public:
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
     void appendText(std::string_view text, OutputBytes& target);
+    bool appendShortValue(const dbf::Value& value, OutputBytes& target) const;
     void appendDelimiter(OutputBytes& target) const {
         if (delimiter_.size() == 1) {
             target.push_back(delimiter_[0]);  // the usual delimiter, without a call to copy it
@@ -65,6 +66,7 @@ private:
     std::optional<StoredTextField> storedText_;  // when text comes as stored in a single-byte page
     std::unique_ptr<TextEncoder> encoder_;
     bool pointSeparator_;       // numbers are written as stored
+    bool shortValues_ = false;  // dates, logical values and integers may be written in place
     OutputBytes line_;          // the line in UTF-8, when it is encoded as a whole
     std::string valueText_;
     std::string encoded_;

@@ -270,15 +270,14 @@ TextLocale::FixedLayout TextLocale::fixedLayout(const std::vector<Token>& tokens
     return layout;
 }
 
-bool TextLocale::FixedLayout::write(const int (&numbers)[3], std::string& out) const {
-    if (text.empty()) return false;
+char* TextLocale::FixedLayout::write(const int (&numbers)[3], char* out) const {
+    if (text.empty()) return nullptr;
     // A number that does not fill its width exactly (a year before 1000) takes the general way.
     for (int k = 0; k < 3; ++k)
-        if (numbers[k] < (width[k] == 4 ? 1000 : 0) || numbers[k] > (width[k] == 4 ? 9999 : 99)) return false;
-    const std::size_t start = out.size();
-    out.append(text);
+        if (numbers[k] < (width[k] == 4 ? 1000 : 0) || numbers[k] > (width[k] == 4 ? 9999 : 99)) return nullptr;
+    std::memcpy(out, padded, kFixedWidth);
     for (int k = 0; k < 3; ++k) {
-        char* digits = out.data() + start + at[k];
+        char* digits = out + at[k];
         auto number = static_cast<unsigned>(numbers[k]);
         if (width[k] == 4) {
             digits[0] = static_cast<char>('0' + number / 1000);
@@ -289,6 +288,13 @@ bool TextLocale::FixedLayout::write(const int (&numbers)[3], std::string& out) c
         digits[0] = static_cast<char>('0' + number / 10);
         digits[1] = static_cast<char>('0' + number % 10);
     }
+    return out + text.size();
+}
+
+bool TextLocale::FixedLayout::append(const int (&numbers)[3], std::string& out) const {
+    char written[kFixedWidth];
+    if (!write(numbers, written)) return false;
+    out.append(written, text.size());
     return true;
 }
 
@@ -307,6 +313,10 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
 
     fixedDate_ = fixedLayout(date_, {Token::Year4, Token::Month2, Token::Day2});
     fixedTime_ = fixedLayout(time_, {Token::Hour24_2, Token::Minute2, Token::Second2});
+    for (FixedLayout* layout : {&fixedDate_, &fixedTime_}) {
+        if (layout->text.size() > kFixedWidth) *layout = {};
+        std::memcpy(layout->padded, layout->text.data(), layout->text.size());
+    }
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
@@ -336,7 +346,7 @@ std::string TextLocale::systemLocaleName() {
 }
 
 void TextLocale::appendDate(int year, int month, int day, std::string& out) const {
-    if (fixedDate_.write({year, month, day}, out)) return;
+    if (fixedDate_.append({year, month, day}, out)) return;
     ShortText text(out);
     for (const Token& token : date_) {
         switch (token.kind) {
@@ -353,7 +363,7 @@ void TextLocale::appendDate(int year, int month, int day, std::string& out) cons
 }
 
 void TextLocale::appendTime(int hour, int minute, int second, std::string& out) const {
-    if (fixedTime_.write({hour, minute, second}, out)) return;
+    if (fixedTime_.append({hour, minute, second}, out)) return;
     const int hour12 = hour % 12 == 0 ? 12 : hour % 12;
     const bool pm = hour >= 12;
     ShortText text(out);

@@ -32,6 +32,14 @@ public:
     bool writesAsciiOnly() const { return asciiOnly_; }
     void appendDate(int year, int month, int day, std::string& out) const;
     void appendTime(int hour, int minute, int second, std::string& out) const;
+    // The same texts written at `out` when the locale's pattern is of fixed width (and the year
+    // four digits): the end of the text, else nullptr and nothing written (use the append forms).
+    // Up to kFixedWidth bytes are written whatever the text's length.
+    char* writeFixedDate(int year, int month, int day, char* out) const { return fixedDate_.write({year, month, day}, out); }
+    char* writeFixedTime(int hour, int minute, int second, char* out) const {
+        return fixedTime_.write({hour, minute, second}, out);
+    }
+    static constexpr std::size_t kFixedWidth = 32;
 
     struct Token {
         enum Kind { Literal, Day, Day2, Month, Month2, Year4, Hour24, Hour24_2, Hour12, Hour12_2, Minute, Minute2,
@@ -47,9 +55,11 @@ private:
     // the three numbers go; empty when the pattern is not of that kind.
     struct FixedLayout {
         std::string text;
+        char padded[kFixedWidth] = {};  // the text, copied whole at once
         std::size_t at[3] = {};
         int width[3] = {};
-        bool write(const int (&numbers)[3], std::string& out) const;
+        char* write(const int (&numbers)[3], char* out) const;
+        bool append(const int (&numbers)[3], std::string& out) const;
     };
     // The layout of `tokens` when they are the three `kinds` once each (a year four digits wide,
     // the others two) and literals, else an empty one.

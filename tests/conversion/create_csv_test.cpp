@@ -350,24 +350,38 @@ TEST_F(CreateCsv, NulBytesAreDroppedWhateverTheOutputPage) {
     }
 }
 
-TEST_F(CreateCsv, ValuesFollowTheLocale) {
+TEST_F(CreateCsv, ValuesFollowTheLocaleAndTheDelimiterRule) {
     TableBuilder t(0x30);
     t.field("AMOUNT", 'N', 7, 2).field("PRICE", 'Y', 8).field("WHEN", 'T', 8).field("DAY", 'D', 8);
+    t.field("ID", 'I', 4).field("PAID", 'L', 1);
     t.record({"  12.50", testing::currencyCell(125000),
-              testing::dateTimeCell(testing::julianDay(2024, 1, 5), (13 * 3600 + 5 * 60 + 9) * 1000), "20240105"});
+              testing::dateTimeCell(testing::julianDay(2024, 1, 5), (13 * 3600 + 5 * 60 + 9) * 1000), "20240105",
+              testing::le32(1207), "T"});
     t.write(dir / "values.dbf");
+    // Dates, integers and logical values obey the delimiter rule like any text, also where they
+    // are written in place.
     struct Case {
         const char* locale;
+        const char* delimiter;
+        bool quotes;
         const char* line;
     } cases[] = {
-        {"en_US", "12.50;12.5;1/5/2024 1:05:09 PM;1/5/2024"},
-        {"de_DE", "12,50;12,5;05.01.2024 13:05:09;05.01.2024"},
-        {"C", "12.50;12.5;2024-01-05 13:05:09;2024-01-05"},
+        {"en_US", ";", false, "12.50;12.5;1/5/2024 1:05:09 PM;1/5/2024;1207;True"},
+        {"de_DE", ";", false, "12,50;12,5;05.01.2024 13:05:09;05.01.2024;1207;True"},
+        {"C", ";", false, "12.50;12.5;2024-01-05 13:05:09;2024-01-05;1207;True"},
+        {"C", ",", true, "\"12.50\",\"12.5\",\"2024-01-05 13:05:09\",\"2024-01-05\",\"1207\",\"True\""},
+        {"C", "-", false, "12.50-12.5-2024 01 05 13:05:09-2024 01 05-1207-True"},
+        {"de_DE", ".", false, "12,50.12,5.05 01 2024 13:05:09.05 01 2024.1207.True"},
+        {"C", "0", false, "12.5 012.502 24- 1- 5 13: 5: 902 24- 1- 5012 70True"},
+        {"C", "e", false, "12.50e12.5e2024-01-05 13:05:09e2024-01-05e1207eTru "},
     };
     for (const auto& c : cases) {
         env.text.locale = TextLocale::fromName(c.locale);
-        convert(path("values.dbf"), ";", false);
-        EXPECT_EQ(csv("values.csv"), std::string("AMOUNT;PRICE;WHEN;DAY\r\n") + c.line + "\r\n") << c.locale;
+        convert(path("values.dbf"), c.delimiter, c.quotes);
+        std::string header;
+        for (const char* name : {"AMOUNT", "PRICE", "WHEN", "DAY", "ID", "PAID"})
+            header += (header.empty() ? "" : c.delimiter) + (c.quotes ? "\"" + std::string(name) + "\"" : name);
+        EXPECT_EQ(csv("values.csv"), header + "\r\n" + c.line + "\r\n") << c.locale << " [" << c.delimiter << "]";
     }
 }
 

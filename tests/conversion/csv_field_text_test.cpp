@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane::conversion {
 namespace {
 
@@ -55,6 +57,29 @@ TEST(CsvFieldText, EveryShortLengthAndPosition) {
             OutputBytes broken;
             rule.append(text, broken);
             ASSERT_EQ(broken.view(), "\"" + std::string(n - 1, '7') + "\"") << n << " " << at;
+        }
+    }
+}
+
+TEST(CsvFieldText, LeavesUnchangedOnlyWhatTheRuleWouldCopy) {
+    // Every length up to past four words, a byte the rule changes at every place, and such bytes
+    // right after the text, which must not count.
+    struct Rule {
+        const char* delimiter;
+        bool quotes;
+        char changed;
+    } rules[] = {{",", true, '"'}, {",", true, '\n'}, {";", false, ';'}, {",", false, '\0'}};
+    for (const auto& r : rules) {
+        const CsvFieldText rule(r.delimiter, r.quotes);
+        for (std::size_t n = 0; n <= 40; ++n) {
+            std::string buffer(n + 8, r.changed);
+            std::fill_n(buffer.begin(), n, '7');
+            ASSERT_TRUE(rule.leavesUnchanged(buffer.data(), n)) << r.delimiter << " " << n;
+            for (std::size_t at = 0; at < n; ++at) {
+                buffer[at] = r.changed;
+                ASSERT_FALSE(rule.leavesUnchanged(buffer.data(), n)) << r.delimiter << " " << n << " " << at;
+                buffer[at] = '7';
+            }
         }
     }
 }
