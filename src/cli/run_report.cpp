@@ -8,6 +8,15 @@
 
 namespace corvane::cli {
 
+namespace {
+
+// "1 table", "2 tables".
+std::string counted(std::uint64_t n, std::string_view noun) {
+    return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
+}  // namespace
+
 std::string withoutTableName(const std::string& reason, const std::string& path) {
     const std::string name = conversion::GetFileName(path) + ": ";
     return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
@@ -30,7 +39,8 @@ int reportRun(const CollectedInputs& inputs, const std::vector<conversion::Conve
         if (r.status == conversion::ConversionStatus::Converted) {
             const std::string output = r.outputPath == conversion::kStandardOutputPath ? "standard output" : r.outputPath;
             if (report.verbose && !report.quiet)
-                err << "converted: " << table << " -> " << output << ": " << r.records << " records, " << r.codePage << "\n";
+                err << "converted: " << table << " -> " << output << ": " << counted(r.records, "record") << ", "
+                    << r.codePage << "\n";
             ++converted;
             records += r.records;
             writers[r.outputPath].push_back(table);
@@ -45,10 +55,10 @@ int reportRun(const CollectedInputs& inputs, const std::vector<conversion::Conve
                            sources.back() + ", is what it holds");
     }
     if (!report.quiet) {
-        char summary[256];
-        std::snprintf(summary, sizeof summary, "Converted %zu of %zu tables (%llu records) in %.2f s", converted,
-                      inputs.tables.size(), static_cast<unsigned long long>(records), report.seconds);
-        err << summary;
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", report.seconds);
+        err << "Converted " << converted << " of " << counted(inputs.tables.size(), "table") << " ("
+            << counted(records, "record") << ") in " << seconds << " s";
         if (failed) err << "; " << failed << " failed";
         if (warned) err << "; " << warned << " with warnings";
         if (report.interrupted) err << "; interrupted";

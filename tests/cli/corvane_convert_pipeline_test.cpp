@@ -70,7 +70,7 @@ TEST_F(Pipeline, StandardOutputCarriesTheCsvAndNothingElse) {
                0,
                kHeader + "\"alpha   \",\"2.5\",\"  left pad  \"\r\n\"café    \",\"10\",\"            \"\r\n"
                          "\"gamma   \",\"\",\"x           \"\r\n",
-               {"Converted 1 of 1 tables (3 records) in T s."}},
+               {"Converted 1 of 1 table (3 records) in T s."}},
               {{"-o", "-", "{dir}/t.dbf", "-q", "--trim", "--fields", "note, name", "--limit", "2", "-e", "utf-8"},
                0,
                "\"NOTE\",\"NAME\"\r\n\"  left pad\",\"alpha\"\r\n\"\",\"café\"\r\n",
@@ -84,7 +84,7 @@ TEST_F(Pipeline, StandardOutputCarriesTheCsvAndNothingElse) {
                0,
                "\"QTY\"\r\n",
                {"converted: {dir}/t.dbf -> standard output: 0 records, cp1252 (language driver 0x03)",
-                "Converted 1 of 1 tables (0 records) in T s."}},
+                "Converted 1 of 1 table (0 records) in T s."}},
               {{"-o", "-", "{dir}/t.dbf", "{dir}/odd.dbf"},
                2,
                "",
@@ -99,7 +99,7 @@ TEST_F(Pipeline, QuietLeavesErrorsAndStrictFailsOnWarnings) {
         "(first: record 1)";
     const std::string missing = "corvane-convert: error: {dir}/none.dbf: the file does not exist or is not a file";
     check({
-              {{"{dir}/odd.dbf"}, 0, "", {warning, "Converted 1 of 1 tables (1 records) in T s; 1 with warnings."}},
+              {{"{dir}/odd.dbf"}, 0, "", {warning, "Converted 1 of 1 table (1 record) in T s; 1 with warnings."}},
               {{"{dir}/odd.dbf", "-q"}, 0, "", {}},
               {{"{dir}/odd.dbf", "{dir}/t.dbf", "--strict"},
                1,

@@ -64,8 +64,8 @@ TEST_F(CorvaneConvert, SourceEncodingOverridesTheTable) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(readFile(dir / "dos.csv"), "\"NAME\"\r\n\"При\"\r\n");
     EXPECT_EQ(r.errLines(), (std::vector<std::string>{
-                                "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 records, cp866 (chosen by the user)",
-                                "Converted 1 of 1 tables (1 records) in T s."}));
+                                "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 1 record, cp866 (chosen by the user)",
+                                "Converted 1 of 1 table (1 record) in T s."}));
 }
 
 TEST_F(CorvaneConvert, TextShowsTheCodePageOfATableThatNamesNone) {
@@ -80,7 +80,7 @@ TEST_F(CorvaneConvert, TextShowsTheCodePageOfATableThatNamesNone) {
                                          "\"Екатеринбург    \"\r\n\"Нижний Новгород \"\r\n");
     EXPECT_EQ(r.errLines(), (std::vector<std::string>{
                                 "converted: " + p("dos.dbf") + " -> " + p("dos.csv") + ": 4 records, cp866 (guessed from the text)",
-                                "Converted 1 of 1 tables (4 records) in T s."}));
+                                "Converted 1 of 1 table (4 records) in T s."}));
 }
 
 TEST_F(CorvaneConvert, FoldersWithExtensionAndRecursion) {
@@ -135,11 +135,11 @@ TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
     t.write(dir / "ru.dbf");
     const std::string utf8 = "\"NAME\"\r\n\"Привет\"\r\n";
     const std::string lost = "\"NAME\"\r\n\"??????\"\r\n";
-    const std::vector<std::string> clean = {"Converted 1 of 1 tables (1 records) in T s."};
+    const std::vector<std::string> clean = {"Converted 1 of 1 table (1 record) in T s."};
     const std::vector<std::string> warning = {
         "corvane-convert: warning: " + p("ru.dbf") +
             ": 6 characters could not be written in cp1252 and became \"?\"; UTF-8 keeps them",
-        "Converted 1 of 1 tables (1 records) in T s; 1 with warnings."};
+        "Converted 1 of 1 table (1 record) in T s; 1 with warnings."};
     struct Case {
         std::string locale;
         std::vector<std::string> options;
@@ -177,7 +177,7 @@ TEST_F(CorvaneConvert, ATableIsNeverReplacedByItsOwnCsv) {
         EXPECT_EQ(r.exitCode, 1) << args.back();
         EXPECT_EQ(r.errLines(), (std::vector<std::string>{"corvane-convert: error: " + p("in/t.csv") + ": the output " +
                                                               p("in/t.csv") + " would replace the table itself",
-                                                          "Converted 0 of 1 tables (0 records) in T s; 1 failed."}))
+                                                          "Converted 0 of 1 table (0 records) in T s; 1 failed."}))
             << args.back();
         EXPECT_EQ(readFile(dir / "in/t.csv"), table) << args.back();
     }
