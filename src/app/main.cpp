@@ -17,6 +17,16 @@ int main(int argc, char** argv) {
         std::printf("Corvane %s\n", corvane::kVersion);
         return 0;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: corvane\n"
+                    "Opens Corvane's window: add dBASE, FoxPro and Visual FoxPro tables (.dbf) to its list and\n"
+                    "convert them into CSV files, one per table. corvane-convert does the same from the command\n"
+                    "line (corvane-convert --help).\n"
+                    "\n"
+                    "  -h, --help  show this text\n"
+                    "  --version   show the version\n");
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(corvane::kVersion);
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));  // desktops match the window to corvane.desktop

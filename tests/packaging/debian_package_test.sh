@@ -43,6 +43,12 @@ grep -q "<release version=\"$version\"" "$usr/share/metainfo/corvane.metainfo.xm
 
 [ "$("$usr/bin/corvane-convert" --version)" = "corvane-convert $version" ] || fail "corvane-convert --version"
 [ "$("$usr/bin/corvane" --version)" = "Corvane $version" ] || fail "corvane --version"
+"$usr/bin/corvane" --help | grep -q "^Usage: corvane$" || fail "corvane --help"
+for page in corvane corvane-convert; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null |
+    grep . && fail "the manual page of $page has faults"
+  zcat "$usr/share/man/man1/$page.1.gz" | grep -q "^$page \\\\- " || fail "the manual page of $page has no name line"
+done
 
 # The installed program converts an installed sample (a table with its memo file) exactly as the build does.
 "$usr/bin/corvane-convert" --locale C --out "$work" "$usr/share/corvane/Samples/orders.dbf"
