@@ -88,6 +88,12 @@ bool CsvFieldText::leavesUnchanged(const char* p, std::size_t n) const {
     return plainRun(p, n) == n;
 }
 
+bool CsvFieldText::looksAtAnyOf(std::string_view bytes) const {
+    for (const char c : bytes)
+        if (special_[static_cast<unsigned char>(c)]) return true;
+    return false;
+}
+
 void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.

@@ -25,6 +25,9 @@ public:
     // place can then stay there. Eight bytes from `p` are read even for a shorter text (room in a
     // line has them).
     bool leavesUnchanged(const char* p, std::size_t n) const;
+    // Whether the rule drops, doubles or replaces some byte of `bytes`; when not, a text made only of
+    // them goes into a line as it is.
+    bool looksAtAnyOf(std::string_view bytes) const;
 
 private:
     // Length of the leading run that holds no byte needing a look; eight bytes at a time.

@@ -92,6 +92,15 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
     }
     // Short values written in place are ASCII, the same bytes in every output page.
     shortValues_ = direct_ && text.locale.writesAsciiOnly();
+    if (shortValues_) {
+        // What integers, logical values and fixed-width dates and times are made of; when the field
+        // rule changes none of these bytes, no such value needs a look.
+        std::string bytes = "0123456789-TrueFals ";
+        char sample[TextLocale::kFixedWidth];
+        if (const char* end = text.locale.writeFixedDate(1999, 12, 31, sample)) bytes.append(static_cast<const char*>(sample), end);
+        if (const char* end = text.locale.writeFixedTime(23, 59, 59, sample)) bytes.append(static_cast<const char*>(sample), end);
+        shortValuesAsTheyAre_ = !fieldText_.looksAtAnyOf(bytes);
+    }
     if (storedText_ || (direct_ && ownPage)) {
         table.deliverStoredText(true);
         // Text fields are then taken from the record as they lie, without a call per value.
@@ -114,7 +123,8 @@ RecordLines::RecordLines(const RecordLines& other)
       storedText_(other.storedText_),
       encoder_(TextEncoder::create(outCodePage_)),
       pointSeparator_(other.pointSeparator_),
-      shortValues_(other.shortValues_) {}
+      shortValues_(other.shortValues_),
+      shortValuesAsTheyAre_(other.shortValuesAsTheyAre_) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -191,7 +201,9 @@ bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target)
     default:
         return false;
     }
-    if (end == nullptr || !fieldText_.leavesUnchanged(text, static_cast<std::size_t>(end - text))) return false;
+    if (end == nullptr ||
+        (!shortValuesAsTheyAre_ && !fieldText_.leavesUnchanged(text, static_cast<std::size_t>(end - text))))
+        return false;
     if (fieldText_.quotes()) {
         *start = '"';
         *end++ = '"';

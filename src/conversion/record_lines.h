@@ -67,6 +67,7 @@ private:
     std::unique_ptr<TextEncoder> encoder_;
     bool pointSeparator_;       // numbers are written as stored
     bool shortValues_ = false;  // dates, logical values and integers may be written in place
+    bool shortValuesAsTheyAre_ = false;  // and the field rule never changes them
     OutputBytes line_;          // the line in UTF-8, when it is encoded as a whole
     std::string valueText_;
     std::string encoded_;

@@ -374,6 +374,7 @@ TEST_F(CreateCsv, ValuesFollowTheLocaleAndTheDelimiterRule) {
         {"de_DE", ".", false, "12,50.12,5.05 01 2024 13:05:09.05 01 2024.1207.True"},
         {"C", "0", false, "12.5 012.502 24- 1- 5 13: 5: 902 24- 1- 5012 70True"},
         {"C", "e", false, "12.50e12.5e2024-01-05 13:05:09e2024-01-05e1207eTru "},
+        {"C", ":", false, "12.50:12.5:2024-01-05 13 05 09:2024-01-05:1207:True"},
     };
     for (const auto& c : cases) {
         env.text.locale = TextLocale::fromName(c.locale);
