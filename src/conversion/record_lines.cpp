@@ -97,8 +97,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
         // rule changes none of these bytes, no such value needs a look.
         std::string bytes = "0123456789-TrueFals ";
         char sample[TextLocale::kFixedWidth];
-        if (const char* end = text.locale.writeFixedDate(1999, 12, 31, sample)) bytes.append(static_cast<const char*>(sample), end);
-        if (const char* end = text.locale.writeFixedTime(23, 59, 59, sample)) bytes.append(static_cast<const char*>(sample), end);
+        if (char* end = text.locale.writeFixedDate(1999, 12, 31, sample)) bytes.append(sample, end);
+        if (char* end = text.locale.writeFixedTime(23, 59, 59, sample)) bytes.append(sample, end);
         shortValuesAsTheyAre_ = !fieldText_.looksAtAnyOf(bytes);
     }
     if (storedText_ || (direct_ && ownPage)) {

@@ -53,6 +53,18 @@ constexpr auto kSideBySide = [] {
 
 constexpr std::uint64_t kEvenBits = 0x5555555555555555ull;
 
+// Stores the kept bytes of 32 entries (`half` 0: entries 0-31, 1: 32-63) packed at `out`; the
+// number stored.
+CORVANE_WIDE inline std::uint64_t storeKept(char* out, int half, __m512i firstBytes, __m512i secondBytes,
+                                            __mmask64 keepFirst, __mmask64 keepSecond) {
+    const unsigned shift = 32u * static_cast<unsigned>(half);
+    const __mmask64 kept = _pdep_u64(keepFirst >> shift, kEvenBits) | _pdep_u64(keepSecond >> shift, kEvenBits << 1);
+    const __m512i pairs = _mm512_permutex2var_epi8(firstBytes, _mm512_loadu_si512(kSideBySide.index + 64 * half),
+                                                   secondBytes);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(kept, pairs));
+    return static_cast<std::uint64_t>(_mm_popcnt_u64(kept));
+}
+
 }  // namespace
 
 CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out,
@@ -84,17 +96,8 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
                 const __m512i firstBytes = lookUp(wideTables_.first, x, high);
                 const __m512i secondBytes = lookUp(wideTables_.second, x, high);
                 // Each entry's two bytes side by side, then only the kept ones, packed.
-                const __mmask64 lowKept = _pdep_u64(keepFirst, kEvenBits) | _pdep_u64(keepSecond, kEvenBits << 1);
-                _mm512_storeu_si512(
-                    out, _mm512_maskz_compress_epi8(lowKept, _mm512_permutex2var_epi8(firstBytes, _mm512_loadu_si512(kSideBySide.index), secondBytes)));
-                out += _mm_popcnt_u64(lowKept);
-                if (length > 32) {
-                    const __mmask64 highKept =
-                        _pdep_u64(keepFirst >> 32, kEvenBits) | _pdep_u64(keepSecond >> 32, kEvenBits << 1);
-                    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(
-                                                 highKept, _mm512_permutex2var_epi8(firstBytes, _mm512_loadu_si512(kSideBySide.index + 64), secondBytes)));
-                    out += _mm_popcnt_u64(highKept);
-                }
+                out += storeKept(out, 0, firstBytes, secondBytes, keepFirst, keepSecond);
+                if (length > 32) out += storeKept(out, 1, firstBytes, secondBytes, keepFirst, keepSecond);
             }
         }
         p += length;
