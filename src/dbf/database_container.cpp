@@ -47,7 +47,7 @@ std::optional<std::vector<std::string>> readLongFieldNames(const std::filesystem
                                                            const std::string& tableStem, int ansiCodePage) {
     ReadOptions options;
     options.ansiCodePage = ansiCodePage;
-    auto container = TableReader::open(containerPath, options);
+    auto container = TableReader::openContainer(containerPath, options);
     const auto& fields = container->fields();
     auto column = [&](std::string_view name) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < fields.size(); ++i)

@@ -891,4 +891,9 @@ std::unique_ptr<TableReader> TableReader::open(const std::filesystem::path& tabl
     return std::make_unique<DbfTableReader>(tablePath, options, isContainer);
 }
 
+std::unique_ptr<TableReader> TableReader::openContainer(const std::filesystem::path& containerPath,
+                                                        const ReadOptions& options) {
+    return std::make_unique<DbfTableReader>(containerPath, options, true);
+}
+
 }  // namespace corvane::dbf

@@ -70,6 +70,11 @@ class TableReader {
 public:
     // Opens a table and its memo file. Throws TableError when the table cannot be read.
     static std::unique_ptr<TableReader> open(const std::filesystem::path& tablePath, const ReadOptions& options = {});
+    // Opens a table's database container whatever its file is called, as a table that never looks
+    // for a container of its own: a header that names itself or another table as its container
+    // would otherwise open tables without end.
+    static std::unique_ptr<TableReader> openContainer(const std::filesystem::path& containerPath,
+                                                      const ReadOptions& options);
     virtual ~TableReader() = default;
 
     // The visible fields in table order (the _NullFlags system field is not among them).

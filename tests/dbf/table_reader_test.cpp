@@ -340,6 +340,25 @@ TEST(TableReaderContainer, TableFoundByTheFilePathItsContainerKeeps) {
     EXPECT_TRUE(reader->warnings().empty());
 }
 
+TEST(TableReaderContainer, ATableNamedAsItsOwnOrAnotherTablesContainerKeepsItsShortNames) {
+    // Damaged or crafted headers: a table that names itself, and two tables that name each other.
+    TempDir dir;
+    for (const auto& [file, link] : {std::pair{"self.dbf", "self.dbf"}, {"a.dbf", "b.dbf"}, {"b.dbf", "a.dbf"}}) {
+        auto b = tableOf(0x30).backlink(link).field("ORDER_ID", 'I', 4);
+        b.record({le32(7)});
+        b.write(dir / file);
+    }
+    for (const char* file : {"self.dbf", "a.dbf"}) {
+        SCOPED_TRACE(file);
+        auto reader = TableReader::open(dir / file);
+        EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"ORDER_ID"}));
+        EXPECT_EQ(readAll(*reader), (Rows{{"int:7"}}));
+        ASSERT_EQ(reader->warnings().size(), 1u);
+        EXPECT_TRUE(contains(reader->warnings()[0], "does not describe this table; short field names kept"))
+            << reader->warnings()[0];
+    }
+}
+
 TEST(TableReaderContainer, BlankBacklinkAreaIsAFreeTable) {
     TempDir dir;
     auto b = tableOf(0x30).backlink(std::string(263, ' ')).field("NAME", 'C', 3);
