@@ -132,18 +132,23 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         out.flushIfFull();
 
         ProgressText progress(displayName);
+        // A long memo goes out piece by piece, and the window stays responsive meanwhile.
+        const PieceBreak betweenPieces = [&](OutputBytes&) {
+            out.flushIfFull();
+            environment.pumpEvents();
+        };
         if (shouldSplitIntoRanges(*table)) {
             // A big table: ranges of records formatted on two cores, written in order.
             result.records = writeRecordsInRanges(*table, lines, out, options.recordLimit,
                                                   [&](std::uint64_t done, std::uint64_t records) {
                 environment.setRangeProgressText(progress.forRecord(static_cast<std::int32_t>(done)), records);
                 environment.pumpEvents();
-            });
+            }, betweenPieces);
         } else {
             while (result.records < options.recordLimit && table->next()) {
                 environment.setProgressText(progress.forRecord(static_cast<std::int32_t>(result.records + 1)));
                 environment.pumpEvents();
-                lines.appendRecord(*table, out.buffer());
+                lines.appendRecord(*table, out.buffer(), &betweenPieces);
                 out.flushIfFull();
                 ++result.records;
             }

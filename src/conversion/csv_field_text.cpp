@@ -94,7 +94,7 @@ bool CsvFieldText::looksAtAnyOf(std::string_view bytes) const {
     return false;
 }
 
-void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
+void CsvFieldText::append(std::string_view text, OutputBytes& line, bool enclose) const {
     // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
     // with ",,") must not hide it.
     constexpr std::string_view kDropped("\r\n\0", 3);
@@ -108,7 +108,7 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
     const std::size_t n = text.size();
     // Never more than the text with every byte doubled, and the quotes.
     char* out = line.room(2 * n + 2);
-    if (quote_) *out++ = '"';
+    if (quote_ && enclose) *out++ = '"';
     std::size_t i = 0;
     if (n < 16) {
         // Numbers, dates and short codes: two overlapping words looked at and copied, else byte by byte.
@@ -148,7 +148,7 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line) const {
         out += run;
         i += run;
     }
-    if (quote_) *out++ = '"';
+    if (quote_ && enclose) *out++ = '"';
     line.setEnd(out);
 }
 

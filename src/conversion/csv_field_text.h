@@ -16,8 +16,9 @@ class CsvFieldText {
 public:
     CsvFieldText(std::string delimiter, bool encloseInQuotes);
 
-    // Appends the field's text to `line`.
-    void append(std::string_view text, OutputBytes& line) const;
+    // Appends the field's text to `line`. Without `enclose`, the quotes are left to the caller (a text
+    // that comes in pieces).
+    void append(std::string_view text, OutputBytes& line, bool enclose = true) const;
 
     const std::string& delimiter() const { return delimiter_; }
     bool quotes() const { return quote_; }

@@ -31,6 +31,10 @@ public:
         *room(1) = c;
         ++size_;
     }
+    // Drops the bytes past the first `n`.
+    void shrinkTo(std::size_t n) {
+        if (n < size_) size_ = n;
+    }
     void clear() {
         size_ = 0;
         if (capacity_ > kKeptBytes) {

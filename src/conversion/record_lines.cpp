@@ -1,9 +1,11 @@
 #include "conversion/record_lines.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "conversion/value_text.h"
 #include "dbf/code_page_ids.h"
@@ -55,6 +57,39 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
     }
     while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
     return text.substr(0, n);
+}
+
+// How much of `text` the field rule can turn into the line before the text after it is known: up to
+// where the delimiter, which the rule looks for once line breaks and NUL bytes are dropped, could
+// begin and run on past the end.
+std::size_t decidedLength(std::string_view text, std::string_view delimiter) {
+    const auto dropped = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (dropped(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i, k = 0;
+        while (k < delimiter.size() && j < text.size()) {
+            if (dropped(text[j])) {
+                ++j;
+            } else if (text[j] == delimiter[k]) {
+                ++j;
+                ++k;
+            } else {
+                break;
+            }
+        }
+        if (k == delimiter.size()) {
+            i = j;
+        } else if (j == text.size()) {
+            return i;
+        } else {
+            ++i;
+        }
+    }
+    return i;
 }
 
 }  // namespace
@@ -134,14 +169,14 @@ void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
 }
 
-void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target) {
+void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose) {
     // ASCII is the same in every output page here: no encoding pass needed.
     if (!direct_ || outCodePage_ == dbf::kUtf8CodePage || ascii) {
-        fieldText_.append(utf8, target);
+        fieldText_.append(utf8, target, enclose);
     } else {
         encoded_.clear();
         encoder_->encode(utf8, encoded_);
-        fieldText_.append(encoded_, target);
+        fieldText_.append(encoded_, target, enclose);
     }
 }
 
@@ -223,7 +258,84 @@ inline void RecordLines::appendText(std::string_view text, OutputBytes& target) 
     }
 }
 
-void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
+// Part of a text that comes in pieces, without the quotes around it.
+void RecordLines::appendTextPart(std::string_view text, OutputBytes& target) {
+    if (storedText_) {
+        storedText_->append(text, target, replacedInText_, false);
+    } else {
+        fieldText_.append(text, target, false);
+    }
+}
+
+// The line so far goes on to the output, so a long memo is never held whole.
+void RecordLines::handOn(OutputBytes& bytes, const PieceBreak& between) {
+    if (!direct_) {
+        encoded_.clear();
+        encoder_->encode(line_.view(), encoded_);
+        bytes.append(encoded_);
+        line_.clear();
+    }
+    between(bytes);
+}
+
+void RecordLines::appendPieces(dbf::TableReader& table, const dbf::Value& first, OutputBytes& target,
+                               OutputBytes& bytes, const PieceBreak* between) {
+    if (between == nullptr) {
+        line_.clear();
+        throw LongValue();
+    }
+    const bool quotes = fieldText_.quotes();
+    if (quotes) target.push_back('"');
+    const bool text = first.kind == dbf::ValueKind::Text;
+    // Unquoted, a delimiter of several bytes may be split between two pieces: the last bytes of a
+    // piece wait for the next one. Trimmed, blanks wait until some text follows them.
+    const std::size_t held = (text && !quotes && delimiter_.size() > 1) ? delimiter_.size() - 1 : 0;
+    std::size_t blanks = 0;
+    std::string waiting;
+    const auto appendPart = [&](std::string_view part) {
+        if (trim_) {
+            const std::string_view kept = withoutTrailingBlanks(part);
+            if (!kept.empty()) {
+                static const std::string kBlanks(4096, ' ');
+                for (; blanks != 0; blanks -= std::min(blanks, kBlanks.size()))
+                    appendTextPart(std::string_view(kBlanks).substr(0, std::min(blanks, kBlanks.size())), target);
+                appendTextPart(kept, target);
+                blanks = 0;
+            }
+            for (const char c : part.substr(kept.size())) blanks += c == ' ';
+        } else {
+            appendTextPart(part, target);
+        }
+    };
+    std::string_view piece = first.text;
+    for (bool more = true; more; more = table.nextPiece(piece)) {
+        if (!text) {
+            valueText_.clear();
+            dbf::Value bytesPiece;
+            bytesPiece.kind = dbf::ValueKind::Bytes;
+            bytesPiece.text = piece;
+            appendValueText(bytesPiece, text_.locale, valueText_);
+            appendUtf8(valueText_, true, target, false);
+        } else if (held == 0) {
+            appendPart(piece);
+        } else {
+            pieceText_.assign(waiting);
+            pieceText_.append(piece);
+            std::size_t cut = decidedLength(pieceText_, delimiter_);
+            // A line in UTF-8 is encoded as it goes: never between the bytes of one character.
+            while (!direct_ && cut > 0 && cut < pieceText_.size() &&
+                   (static_cast<unsigned char>(pieceText_[cut]) & 0xC0) == 0x80)
+                --cut;
+            waiting.assign(pieceText_, cut);
+            appendPart(std::string_view(pieceText_).substr(0, cut));
+        }
+        handOn(bytes, *between);
+    }
+    if (!waiting.empty()) appendPart(waiting);
+    if (quotes) target.push_back('"');
+}
+
+void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, const PieceBreak* between) {
     // Straight into the output's bytes, or into a line in UTF-8 that is encoded as a whole.
     OutputBytes& target = direct_ ? bytes : line_;
     const bool localeAscii = text_.locale.writesAsciiOnly();
@@ -235,7 +347,9 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
-        if (value.kind == dbf::ValueKind::Text) {
+        if (value.continues) {
+            appendPieces(table, value, target, bytes, between);
+        } else if (value.kind == dbf::ValueKind::Text) {
             appendText(value.text, target);
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
             fieldText_.append(value.text, target);  // written as stored

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@
 #include "dbf/table_reader.h"
 
 namespace corvane::conversion {
+
+// Called between the pieces of a long memo with the line so far in the output's bytes: writes them
+// out, pumps events. Memory then stays bounded whatever a memo claims.
+using PieceBreak = std::function<void(OutputBytes&)>;
+
+// Thrown by a line that meets a long memo without a PieceBreak to hand its pieces on: the record is
+// left to a caller that has one. Nothing of the record is kept in the line.
+struct LongValue {};
 
 // Turns a table's header and records into CSV lines in the output's bytes, CR LF after each.
 // Text stored in a single-byte code page goes from the record into the line in one pass through a
@@ -32,8 +41,9 @@ public:
 
     // The byte order mark when the output wants one, and the line of field names.
     void appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes);
-    // The line of `table`'s current record.
-    void appendRecord(dbf::TableReader& table, OutputBytes& bytes);
+    // The line of `table`'s current record. A long memo goes into `bytes` piece by piece, `between`
+    // called after each; without `between` it throws LongValue.
+    void appendRecord(dbf::TableReader& table, OutputBytes& bytes, const PieceBreak* between = nullptr);
 
     int outputCodePage() const { return outCodePage_; }
     // Characters written as "?" because the output's code page cannot hold them, by this instance
@@ -42,8 +52,12 @@ public:
     void addReplacementsOf(const RecordLines& copy);
 
 private:
-    void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
+    void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose = true);
     void appendText(std::string_view text, OutputBytes& target);
+    void appendTextPart(std::string_view text, OutputBytes& target);
+    void appendPieces(dbf::TableReader& table, const dbf::Value& first, OutputBytes& target, OutputBytes& bytes,
+                      const PieceBreak* between);
+    void handOn(OutputBytes& bytes, const PieceBreak& between);
     bool appendShortValue(const dbf::Value& value, OutputBytes& target) const;
     void appendDelimiter(OutputBytes& target) const {
         if (delimiter_.size() == 1) {
@@ -71,6 +85,7 @@ private:
     OutputBytes line_;          // the line in UTF-8, when it is encoded as a whole
     std::string valueText_;
     std::string encoded_;
+    std::string pieceText_;     // a long memo's piece with the bytes that waited for it
     std::uint64_t replacedInText_ = 0;  // by storedText_
     std::uint64_t replacedByCopies_ = 0;
 };

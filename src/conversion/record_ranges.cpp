@@ -31,6 +31,9 @@ struct FormattedRange {
     std::uint64_t records = 0;
     std::exception_ptr error;
     bool ready = false;
+    // The slot of a record with a long memo, which stopped the range there: the records from it to
+    // the range's end are left to the writing thread. `end` when none.
+    std::uint64_t resumeAt = 0;
 };
 
 // The ranges of one table and who does what: ranges are taken in order by whichever thread is free,
@@ -62,7 +65,7 @@ public:
     // the next one to write is not ready. After each range written, `between` may bring in a helper.
     std::uint64_t lead(dbf::TableReader& table, RecordLines& lines, OutputFile& out,
                        const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten,
-                       const std::function<void()>& between) {
+                       const std::function<void()>& between, const PieceBreak& betweenPieces) {
         std::uint64_t records = 0;
         std::unique_lock lock(mutex_);
         while (!(allTaken() && written_ == taken_)) {
@@ -79,12 +82,20 @@ public:
                 }
                 head.bytes.clear();
                 out.flushIfFull();
+                const std::uint64_t formatted = head.records;
+                if (head.resumeAt < head.end) {
+                    table.readRange(head.resumeAt, head.end);
+                    while (table.next()) {
+                        lines.appendRecord(table, out.buffer(), &betweenPieces);
+                        out.flushIfFull();
+                        ++head.records;
+                    }
+                }
                 records += head.records;
                 if (head.records) rangeWritten(records, head.records);
                 between();
                 lock.lock();
-                if (head.records && bytes)
-                    perRange_ = std::max<std::uint64_t>(1, rangeBytes_ * head.records / bytes);
+                if (formatted && bytes) perRange_ = std::max<std::uint64_t>(1, rangeBytes_ * formatted / bytes);
                 head.ready = false;
                 head.records = 0;
                 ++written_;
@@ -118,6 +129,7 @@ private:
         FormattedRange& range = window_[taken_ % window_.size()];
         range.first = nextRecord_;
         range.end = std::min(end_, nextRecord_ + perRange_);
+        range.resumeAt = range.end;
         nextRecord_ = range.end;
         ++taken_;
         return range;
@@ -137,7 +149,14 @@ private:
         try {
             reader.readRange(range.first, range.end);
             while (reader.next()) {
-                lines.appendRecord(reader, range.bytes);
+                const std::size_t lineStart = range.bytes.size();
+                try {
+                    lines.appendRecord(reader, range.bytes);
+                } catch (const LongValue&) {
+                    range.bytes.shrinkTo(lineStart);
+                    range.resumeAt = reader.recordPosition() - 1;
+                    return;
+                }
                 ++range.records;
             }
         } catch (...) {
@@ -207,7 +226,8 @@ bool shouldSplitIntoRanges(const dbf::TableReader& table) {
 }
 
 std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, OutputFile& out, std::uint64_t recordLimit,
-                                   const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten) {
+                                   const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten,
+                                   const PieceBreak& betweenPieces) {
     const RangeSplitting& splitting = rangeSplitting();
     const unsigned helpers = splitting.onlyOnIdleCores
                                  ? std::min<unsigned>(kMostHelpers, static_cast<unsigned>(idleCores()))
@@ -233,7 +253,7 @@ std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, 
                 idleRanges = 0;
             }
         };
-        records = run.lead(table, lines, out, rangeWritten, takeFreedCore);
+        records = run.lead(table, lines, out, rangeWritten, takeFreedCore, betweenPieces);
         helping.join();
         for (const auto& reader : helping.readers())
             if (reader) table.addFindingsOf(*reader);
@@ -243,7 +263,7 @@ std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, 
     // records after the header's count.
     table.readRange(rangesEnd, std::numeric_limits<std::uint64_t>::max());
     while (records < recordLimit && table.next()) {
-        lines.appendRecord(table, out.buffer());
+        lines.appendRecord(table, out.buffer(), &betweenPieces);
         out.flushIfFull();
         rangeWritten(++records, 1);
     }

@@ -27,9 +27,11 @@ bool shouldSplitIntoRanges(const dbf::TableReader& table);
 // another conversion frees a core) format, each with a reader of its own, and the calling thread
 // writes the ranges in order, so the file is the same bytes one pass writes. After each range of records written, `rangeWritten(records so far, records in the range)`
 // runs on the calling thread (progress, events; it may throw to stop). What the helpers' readers
-// found is added to `table`'s warnings. Returns the number of records written. Throws what a range's
-// reading or the writing throws.
+// found is added to `table`'s warnings. Records with a long memo are written by the calling thread,
+// `betweenPieces` called between the memo's pieces. Returns the number of records written. Throws
+// what a range's reading or the writing throws.
 std::uint64_t writeRecordsInRanges(dbf::TableReader& table, RecordLines& lines, OutputFile& out, std::uint64_t recordLimit,
-                                   const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten);
+                                   const std::function<void(std::uint64_t, std::uint64_t)>& rangeWritten,
+                                   const PieceBreak& betweenPieces);
 
 }  // namespace corvane::conversion

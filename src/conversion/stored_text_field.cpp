@@ -98,16 +98,16 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
     return out;
 }
 
-void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const {
+void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
     // Three bytes per stored byte at most, the quotes, and slack for whole-vector stores past the
     // end.
     char* out = line.room(3 * n + 2 + 64);
-    if (quote_) *out++ = '"';
+    if (quote_ && enclose) *out++ = '"';
     if (wide_) {
         out = appendWide(p, n, out, replaced);
-        if (quote_) *out++ = '"';
+        if (quote_ && enclose) *out++ = '"';
         line.setEnd(out);
         return;
     }
@@ -146,7 +146,7 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
     }
 #endif
     out = appendBytes(p + i, n - i, out, replaced);
-    if (quote_) *out++ = '"';
+    if (quote_ && enclose) *out++ = '"';
     line.setEnd(out);
 }
 

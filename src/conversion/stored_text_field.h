@@ -27,8 +27,9 @@ public:
     static bool wideAvailable();
 
     // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
-    // cannot hold, written as "?".
-    void append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced) const;
+    // cannot hold, written as "?". Without `enclose`, the quotes are left to the caller (a text that
+    // comes in pieces).
+    void append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose = true) const;
 
 private:
     struct Entry {

@@ -1,5 +1,6 @@
 #include "dbf/memo_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/byte_order.h"
@@ -13,6 +14,10 @@ namespace {
 constexpr std::uint64_t kHeaderBytes = 512;
 constexpr char kEndMark = 0x1A;
 constexpr unsigned char kDbaseIvBlockMark[4] = {0xFF, 0xFF, 0x08, 0x00};
+constexpr std::uint64_t kUpToMark = UINT64_MAX;
+// Long memos may overlap a little in a damaged file (a dBASE III memo without its end mark runs into
+// the next ones); beyond twice the file and this much, pointers repeat and the reading would never end.
+constexpr std::uint64_t kRepeatAllowance = 64ull << 20;
 
 }  // namespace
 
@@ -39,121 +44,100 @@ void MemoFile::pastEnd(std::uint32_t block) const {
     throw TableError("memo block " + std::to_string(block) + " lies past the end of memo file " + name_);
 }
 
-void MemoFile::loadWindow(std::uint64_t offset) {
+void MemoFile::unreadable() const {
+    throw TableError("memo file " + name_ + " cannot be read");
+}
+
+std::uint64_t MemoFile::loadWindow(std::uint64_t offset) {
     window_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, size_ - offset)));
     if (!util::seekTo(file_.get(), offset) || std::fread(window_.data(), 1, window_.size(), file_.get()) != window_.size()) {
         window_.clear();
-        throw TableError("memo file " + name_ + " cannot be read");
+        unreadable();
     }
     windowStart_ = offset;
+    return window_.size();
 }
 
-const char* MemoFile::windowFrom(std::uint64_t offset, std::size_t& available) {
-    if (offset < windowStart_ || offset >= windowStart_ + window_.size()) loadWindow(offset);
-    available = static_cast<std::size_t>(windowStart_ + window_.size() - offset);
-    return window_.data() + (offset - windowStart_);
-}
-
-// Memos mostly follow one another through the file: they are served from a read-ahead window, so
-// a table of small memos costs neither a seek and a read nor a copy per memo.
-bool MemoFile::fitsWindow(std::size_t size) {
-    return size <= kWindowBytes / 2;
-}
-
-void MemoFile::readAt(std::uint64_t offset, void* into, std::size_t size) {
-    if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
-        if (!fitsWindow(size)) {
-            if (!util::seekTo(file_.get(), offset) || std::fread(into, 1, size, file_.get()) != size)
-                throw TableError("memo file " + name_ + " cannot be read");
-            return;
-        }
+// Memos mostly follow one another through the file: they are served from the window, so a table of
+// small memos costs neither a seek and a read nor a copy per memo.
+std::string_view MemoFile::viewAt(std::uint64_t offset, std::uint64_t most) {
+    most = std::min<std::uint64_t>(most, size_ - offset);
+    const bool inWindow = offset >= windowStart_ && offset < windowStart_ + window_.size();
+    std::uint64_t held = inWindow ? windowStart_ + window_.size() - offset : 0;
+    if (held < std::min<std::uint64_t>(most, kPieceBytes)) {
         loadWindow(offset);
-        if (offset + size > windowStart_ + window_.size()) throw TableError("memo file " + name_ + " cannot be read");
+        held = window_.size();
     }
-    std::memcpy(into, window_.data() + (offset - windowStart_), size);
+    return {window_.data() + (offset - windowStart_), static_cast<std::size_t>(std::min(held, most))};
 }
 
-std::string_view MemoFile::bytesAt(std::uint64_t offset, std::size_t size, std::string& spill) {
-    if (size == 0) return {};
-    if (!fitsWindow(size)) {
-        spill.resize(size);
-        readAt(offset, spill.data(), size);
-        return spill;
-    }
-    if (offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
-        loadWindow(offset);
-        if (offset + size > windowStart_ + window_.size()) throw TableError("memo file " + name_ + " cannot be read");
-    }
-    return {window_.data() + (offset - windowStart_), size};
-}
-
-MemoFile::End MemoFile::read(std::uint32_t block, std::string& spill, std::string_view& memo) {
-    memo = {};
+MemoFile::End MemoFile::read(std::uint32_t block, std::string_view& piece) {
+    piece = {};
     const std::uint64_t offset = std::uint64_t{block} * blockSize_;
     if (offset < kHeaderBytes)
         throw TableError("memo block " + std::to_string(block) + " lies inside the header of memo file " + name_);
     if (offset >= size_) pastEnd(block);
-    if (kind_ == Kind::Fpt) {
-        memo = readFpt(offset, block, spill);
-        return End::Marked;
-    }
-    return readDbt(offset, block, spill, memo);
-}
-
-std::string_view MemoFile::readFpt(std::uint64_t offset, std::uint32_t block, std::string& spill) {
+    if (kind_ == Kind::Dbt) return readDbt(offset, block, piece);
     if (offset + 8 > size_) pastEnd(block);
-    unsigned char head[8];
-    readAt(offset, head, sizeof head);
-    const std::uint32_t length = loadBe32(head + 4);
+    const std::string_view head = viewAt(offset, 8);
+    if (head.size() != 8) unreadable();
+    const std::uint32_t length = loadBe32(reinterpret_cast<const unsigned char*>(head.data()) + 4);
     if (offset + 8 + length > size_) pastEnd(block);
-    return bytesAt(offset + 8, length, spill);
+    pieceFrom_ = offset + 8;
+    pieceEnd_ = pieceFrom_ + length;
+    return takePiece(piece);
 }
 
-MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string& spill, std::string_view& memo) {
-    unsigned char head[8] = {};
-    const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(8, size_ - offset));
-    readAt(offset, head, headBytes);
-    if (headBytes == 8 && std::memcmp(head, kDbaseIvBlockMark, 4) == 0) {
-        // dBASE IV block: the stored length counts the 8-byte block header.
+MemoFile::End MemoFile::readDbt(std::uint64_t offset, std::uint32_t block, std::string_view& piece) {
+    const std::string_view view = viewAt(offset, 8);
+    const auto* head = reinterpret_cast<const unsigned char*>(view.data());
+    pieceFrom_ = offset;
+    pieceEnd_ = kUpToMark;
+    if (view.size() == 8 && std::memcmp(head, kDbaseIvBlockMark, 4) == 0) {
+        // dBASE IV block: the stored length counts the 8-byte block header. A length below it is
+        // impossible; the text is read with the length as it stands.
         std::uint32_t length = loadLe32(head + 4);
-        length = length >= 8 ? length - 8 : length;
+        if (length < 8) {
+            ++impossibleLengths_;
+        } else {
+            length -= 8;
+        }
         if (offset + 8 + length > size_) pastEnd(block);
-        memo = bytesAt(offset + 8, length, spill);
-        return End::Marked;
+        pieceFrom_ = offset + 8;
+        pieceEnd_ = pieceFrom_ + length;
     }
     // dBASE III block chain: text runs to the first 0x1A (normally a pair), or to the end of the file.
-    const std::uint64_t end = dbaseIIIEnd(offset);
-    memo = bytesAt(offset, static_cast<std::size_t>(end - offset), spill);
-    return end < size_ ? End::Marked : End::EndOfFile;
+    return takePiece(piece);
 }
 
-// Where the dBASE III memo at `offset` ends: its first end mark, or the end of the file. Remembers
-// what it searched, so memos that run into stretches searched before cost nothing more.
-std::uint64_t MemoFile::dbaseIIIEnd(std::uint64_t offset) {
-    if (offset >= markSearchFrom_ && offset <= markAt_) return markAt_;
-    if (offset >= noMarkFrom_) return size_;
-    std::uint64_t pos = offset;
-    while (pos < size_) {
-        if (pos >= noMarkFrom_) break;
-        if (pos >= markSearchFrom_ && pos <= markAt_) {
-            markSearchFrom_ = offset;
-            return markAt_;
+MemoFile::End MemoFile::takePiece(std::string_view& piece) {
+    if (pieceEnd_ == kUpToMark) {
+        if (pieceFrom_ >= size_) {
+            piece = {};
+            return End::EndOfFile;
         }
-        // Stop each piece at the next known stretch, so nothing is searched twice.
-        std::uint64_t limit = std::min(size_, noMarkFrom_);
-        if (markSearchFrom_ > pos) limit = std::min(limit, markSearchFrom_);
-        std::size_t n = 0;
-        const char* bytes = windowFrom(pos, n);
-        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - pos));
-        if (const void* mark = std::memchr(bytes, kEndMark, n)) {
-            markSearchFrom_ = offset;
-            markAt_ = pos + static_cast<std::uint64_t>(static_cast<const char*>(mark) - bytes);
-            return markAt_;
+        piece = viewAt(pieceFrom_, kPieceBytes);
+        if (const void* mark = std::memchr(piece.data(), kEndMark, piece.size())) {
+            piece = piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - piece.data()));
+            pieceFrom_ = size_;
+            pieceEnd_ = 0;
+            return End::Marked;
         }
-        pos += n;
+        pieceFrom_ += piece.size();
+        return pieceFrom_ < size_ ? End::More : End::EndOfFile;
     }
-    noMarkFrom_ = offset;
-    return size_;
+    piece = pieceFrom_ < pieceEnd_ ? viewAt(pieceFrom_, std::min<std::uint64_t>(kPieceBytes, pieceEnd_ - pieceFrom_))
+                                   : std::string_view{};
+    pieceFrom_ += piece.size();
+    return pieceFrom_ < pieceEnd_ ? End::More : End::Marked;
+}
+
+MemoFile::End MemoFile::nextPiece(std::string_view& piece) {
+    const End end = takePiece(piece);
+    piecesRead_ += piece.size();
+    if (piecesRead_ > 2 * size_ + kRepeatAllowance)
+        throw TableError("memo file " + name_ + " is read over and over: its memo pointers repeat or overlap");
+    return end;
 }
 
 }  // namespace corvane::dbf

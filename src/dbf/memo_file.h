@@ -12,50 +12,59 @@ namespace corvane::dbf {
 
 // A memo file beside a table: .dbt in the dBASE III style (512-byte blocks, text ended by 0x1A) or the
 // dBASE IV style (length-prefixed blocks), or FoxPro's .fpt (big-endian header, typed blocks).
-// Blocks are read on demand; the file is never loaded whole.
+// Blocks are read on demand through a read-ahead window; the file is never loaded whole, and a memo
+// longer than a piece is handed out in pieces, so memory stays the window's whatever a memo claims.
 class MemoFile {
 public:
     enum class Kind { Dbt, Fpt };
 
+    // The most bytes one piece of a memo holds.
+    static constexpr std::size_t kPieceBytes = 128 * 1024;
+
     // Throws TableError naming `memoName` when the file cannot be opened.
     MemoFile(const std::filesystem::path& path, Kind kind, const std::string& memoName);
 
-    enum class End { Marked, EndOfFile };
+    // How a memo (or the piece just given) ends: at its end mark or stated length, at the end of the
+    // file (a dBASE III memo without its end mark), or not yet: more pieces follow.
+    enum class End { Marked, EndOfFile, More };
 
-    // Points `memo` at the bytes of the memo starting at `block`: in the read-ahead window, valid
-    // until the next read; a memo too big for the window is read into `spill` instead. Throws
-    // TableError when the pointer lands inside the file's header or the pointer or stored length
-    // reaches past its end. A dBASE III memo without its end mark runs to the end of the file:
-    // End::EndOfFile.
-    End read(std::uint32_t block, std::string& spill, std::string_view& memo);
+    // Points `piece` at the memo starting at `block`, or at its first piece when it is longer than
+    // kPieceBytes (End::More; nextPiece() gives the rest). Views are valid until the next call.
+    // Throws TableError when the pointer lands inside the file's header, the pointer or stored length
+    // reaches past its end, or memos are read over and over: more than twice the file's size in
+    // pieces over the life of this object (repeated or overlapping pointers of a damaged table).
+    End read(std::uint32_t block, std::string_view& piece);
+    // The next piece of the memo that read() began; End::More while others follow.
+    End nextPiece(std::string_view& piece);
+
+    // Memos whose stored length was impossible (a dBASE IV length below its 8-byte block header):
+    // read with the length as it stands.
+    std::uint64_t impossibleLengths() const { return impossibleLengths_; }
 
 private:
-    End readDbt(std::uint64_t offset, std::uint32_t block, std::string& spill, std::string_view& memo);
-    std::string_view readFpt(std::uint64_t offset, std::uint32_t block, std::string& spill);
-    std::uint64_t dbaseIIIEnd(std::uint64_t offset);
-    static bool fitsWindow(std::size_t size);
-    void readAt(std::uint64_t offset, void* into, std::size_t size);
-    // `size` bytes from `offset`: in the window, or read into `spill` when they are too many for it.
-    std::string_view bytesAt(std::uint64_t offset, std::size_t size, std::string& spill);
-    // The read-ahead window from `offset` on (loaded there when it does not hold it), and how many
-    // bytes it holds from there.
-    const char* windowFrom(std::uint64_t offset, std::size_t& available);
-    void loadWindow(std::uint64_t offset);
+    End readDbt(std::uint64_t offset, std::uint32_t block, std::string_view& piece);
+    std::uint64_t loadWindow(std::uint64_t offset);
+    // Up to `most` bytes from `offset` as the window holds them, the window moved there when it holds
+    // fewer of them than a piece.
+    std::string_view viewAt(std::uint64_t offset, std::uint64_t most);
+    // A piece of the memo being read from pieceFrom_ on.
+    End takePiece(std::string_view& piece);
     [[noreturn]] void pastEnd(std::uint32_t block) const;
+    [[noreturn]] void unreadable() const;
 
     util::CFile file_;
     Kind kind_;
     std::string name_;
     std::uint64_t size_ = 0;
     std::uint32_t blockSize_ = 512;
-    // What earlier searches for a dBASE III end mark found, so that no stretch of the file is searched
-    // twice: no mark in [noMarkFrom_, end of file); no mark in [markSearchFrom_, markAt_), one at markAt_.
-    std::uint64_t noMarkFrom_ = UINT64_MAX;
-    std::uint64_t markSearchFrom_ = UINT64_MAX;
-    std::uint64_t markAt_ = 0;
-    static constexpr std::size_t kWindowBytes = 256 * 1024;
+    static constexpr std::size_t kWindowBytes = 2 * kPieceBytes;
     std::vector<char> window_;
     std::uint64_t windowStart_ = 0;
+    // The memo being read: its next byte, and its end (UINT64_MAX: up to the end mark).
+    std::uint64_t pieceFrom_ = 0;
+    std::uint64_t pieceEnd_ = 0;
+    std::uint64_t piecesRead_ = 0;  // bytes given in pieces of long memos, for the repeat limit
+    std::uint64_t impossibleLengths_ = 0;
 };
 
 }  // namespace corvane::dbf

@@ -25,7 +25,7 @@ namespace {
 constexpr std::size_t kReadChunkBytes = 256 << 10;  // stays in the core's cache while its records are formatted
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
-constexpr std::size_t kLargeMemoBytes = 4 << 20;
+constexpr std::size_t kNoMemo = SIZE_MAX;
 constexpr std::int64_t kMillisPerDay = 86'400'000;
 constexpr std::int64_t kJulianDayOfYearOne = 1'721'426;  // 0001-01-01, proleptic Gregorian
 
@@ -122,6 +122,7 @@ public:
     const std::vector<Field>& fields() const override { return fields_; }
     bool next() override;
     Value value(std::size_t index) override;
+    bool nextPiece(std::string_view& piece) override;
     std::uint32_t recordPosition() const override { return position_; }
     std::optional<StoredPlace> storedTextPlace(std::size_t index) const override;
     const unsigned char* currentRecord() const override { return current_; }
@@ -146,6 +147,8 @@ private:
     void applyContainerNames();
     const unsigned char* recordAt(std::uint64_t index);
     Value memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex);
+    std::string_view memoPiece(std::size_t fieldIndex, std::string_view stored, bool last);
+    void memoFailed(std::size_t fieldIndex, const std::string& why, bool cutShort);
     Value textValue(const unsigned char* p, std::size_t n);
     Value unreadable(std::size_t fieldIndex, const unsigned char* p, std::size_t n, bool asText);
     [[noreturn]] void fail(const std::string& why, std::int32_t number = 0) const;
@@ -181,7 +184,9 @@ private:
 
     bool storedText_ = false;
     std::string scratch_;
-    std::string memoBytes_;
+    std::size_t memoField_ = kNoMemo;  // the field whose long memo nextPiece() goes on with
+    std::string memoCarry_;            // bytes of a character split between two pieces
+    std::string memoJoined_;
 
     std::vector<std::string> notes_;
     std::uint64_t extraRecords_ = 0;
@@ -194,6 +199,11 @@ private:
         std::uint64_t lost = 0;     // salvaged: left empty
         std::uint32_t firstLost = 0;
         std::string firstLostReason;
+        std::uint64_t cut = 0;      // salvaged: cut short while being read
+        std::uint32_t firstCut = 0;
+        std::string firstCutReason;
+        std::uint64_t impossible = 0;  // a stated length below the block header, read as it stands
+        std::uint32_t firstImpossible = 0;
     };
     std::vector<MemoIssues> memoIssues_;
     std::vector<std::uint64_t> unreadableCounts_;
@@ -543,6 +553,7 @@ const unsigned char* DbfTableReader::recordAt(std::uint64_t index) {
 }
 
 bool DbfTableReader::next() {
+    memoField_ = kNoMemo;
     for (;;) {
         current_ = nullptr;
         if (nextIndex_ >= availableRecords_ || nextIndex_ >= rangeEnd_) return false;
@@ -598,6 +609,7 @@ Value DbfTableReader::unreadable(std::size_t fieldIndex, const unsigned char* p,
 
 Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex) {
     Value v;
+    memoField_ = kNoMemo;
     std::uint32_t block = 0;
     if (plan.length == 4) {
         block = loadLe32(cell);
@@ -606,13 +618,24 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         bool digits = false;
         for (std::uint32_t i = 0; i < plan.length; ++i) {
             const unsigned char c = cell[i];
-            if (c >= '0' && c <= '9') {
+            if (c >= '0' && c <= '9' && number <= 0xFFFFFFFFull) {
                 number = number * 10 + (c - '0');
                 digits = true;
-                if (number > 0xFFFFFFFFull) return unreadable(fieldIndex, cell, plan.length, false);
             } else if (c != ' ' && c != 0) {
-                return unreadable(fieldIndex, cell, plan.length, false);
+                number = UINT64_MAX;
+                break;
             }
+        }
+        if (number > 0xFFFFFFFFull) {
+            // Never the pointer's bytes as data: a damaged pointer, like one past the file's end.
+            std::uint32_t begin = 0, last = plan.length;
+            while (begin < last && isBlankOrNul(cell[begin])) ++begin;
+            while (last > begin && isBlankOrNul(cell[last - 1])) --last;
+            memoFailed(fieldIndex,
+                       "memo pointer \"" + std::string(reinterpret_cast<const char*>(cell) + begin, last - begin) +
+                           "\" is not a block number",
+                       false);
+            return v;
         }
         if (!digits) return v;
         block = static_cast<std::uint32_t>(number);
@@ -624,27 +647,112 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         return v;
     }
     std::string_view stored;
+    MemoFile::End end;
+    const std::uint64_t impossibleBefore = memo_->impossibleLengths();
     try {
-        if (memo_->read(block, memoBytes_, stored) == MemoFile::End::EndOfFile && issues.unended++ == 0)
-            issues.firstUnended = position_;
+        end = memo_->read(block, stored);
     } catch (const TableError& e) {
-        const std::string where = "field " + fields_[fieldIndex].name + ", record " + std::to_string(position_);
-        if (!options_.salvage) fail(std::string(e.what()) + " (" + where + ")");
-        if (issues.lost++ == 0) {
-            issues.firstLost = position_;
-            issues.firstLostReason = e.what();
+        memoFailed(fieldIndex, e.what(), false);
+        return v;
+    }
+    if (memo_->impossibleLengths() != impossibleBefore && issues.impossible++ == 0) issues.firstImpossible = position_;
+    if (end == MemoFile::End::EndOfFile && issues.unended++ == 0) issues.firstUnended = position_;
+    v.continues = end == MemoFile::End::More;
+    if (v.continues) {
+        memoField_ = fieldIndex;
+        memoCarry_.clear();
+    }
+    v.kind = plan.decoding == Decoding::MemoBytes ? ValueKind::Bytes : ValueKind::Text;
+    v.text = memoPiece(fieldIndex, stored, !v.continues);
+    return v;
+}
+
+bool DbfTableReader::nextPiece(std::string_view& piece) {
+    piece = {};
+    if (memoField_ == kNoMemo) return false;
+    const std::size_t fieldIndex = memoField_;
+    std::string_view stored;
+    MemoFile::End end;
+    try {
+        end = memo_->nextPiece(stored);
+    } catch (const TableError& e) {
+        memoField_ = kNoMemo;
+        memoFailed(fieldIndex, e.what(), true);
+        return false;
+    }
+    if (end != MemoFile::End::More) {
+        memoField_ = kNoMemo;
+        MemoIssues& issues = memoIssues_[fieldIndex];
+        if (end == MemoFile::End::EndOfFile && issues.unended++ == 0) issues.firstUnended = position_;
+    }
+    piece = memoPiece(fieldIndex, stored, memoField_ == kNoMemo);
+    return true;
+}
+
+namespace {
+
+// Of `bytes`, which start at a character of `codePage`, the length that ends at one too: a character
+// split by the end of a memo's piece waits for the next piece.
+std::size_t wholeCharacters(int codePage, std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    if (codePage == kUtf8CodePage) {
+        // The last character that starts within the last four bytes, when it needs more than are left.
+        for (std::size_t back = 1; back <= std::min<std::size_t>(4, n); ++back) {
+            const unsigned char c = p[n - back];
+            if ((c & 0xC0) == 0x80) continue;
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > back ? n - back : n;
         }
-        return v;
+        return n;
     }
-    if (plan.decoding == Decoding::MemoBytes) {
-        v.kind = ValueKind::Bytes;
-        v.text = stored;
-        return v;
+    if (!isMultiByteCodePage(codePage)) return n;
+    // Double-byte pages: a lead byte takes the byte after it.
+    const auto isLead = [codePage](unsigned char c) {
+        if (codePage == 932) return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        return c >= 0x81 && c <= 0xFE;
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        if (!isLead(p[i])) {
+            ++i;
+        } else if (i + 1 < n) {
+            i += 2;
+        } else {
+            break;
+        }
     }
-    const Value text = textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size());
-    // A large memo's stored bytes are not kept beside its decoded text.
-    if (memoBytes_.capacity() > kLargeMemoBytes && text.text.data() != memoBytes_.data()) std::string().swap(memoBytes_);
-    return text;
+    return i;
+}
+
+}  // namespace
+
+// A memo's text or bytes as the reader hands them out. Decoded text of a long memo keeps a character
+// that the end of a piece splits for the next piece.
+std::string_view DbfTableReader::memoPiece(std::size_t fieldIndex, std::string_view stored, bool last) {
+    if (plans_[fieldIndex].decoding == Decoding::MemoBytes || storedText_) return stored;
+    const bool split = !last || !memoCarry_.empty();
+    if (split && (codePage_ == kUtf8CodePage || isMultiByteCodePage(codePage_))) {
+        memoJoined_.assign(memoCarry_);
+        memoJoined_.append(stored);
+        const std::size_t whole = last ? memoJoined_.size() : wholeCharacters(codePage_, memoJoined_);
+        memoCarry_.assign(memoJoined_, whole);
+        stored = std::string_view(memoJoined_).substr(0, whole);
+    }
+    return textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()).text;
+}
+
+// A memo that cannot be read fails the table, naming the record and field; salvaged, it is left
+// empty (or, when it fails part way, cut short) and counted.
+void DbfTableReader::memoFailed(std::size_t fieldIndex, const std::string& why, bool cutShort) {
+    if (!options_.salvage)
+        fail(why + " (field " + fields_[fieldIndex].name + ", record " + std::to_string(position_) + ")");
+    MemoIssues& issues = memoIssues_[fieldIndex];
+    std::uint64_t& count = cutShort ? issues.cut : issues.lost;
+    if (count++ == 0) {
+        (cutShort ? issues.firstCut : issues.firstLost) = position_;
+        (cutShort ? issues.firstCutReason : issues.firstLostReason) = why;
+    }
 }
 
 std::optional<StoredPlace> DbfTableReader::storedTextPlace(std::size_t index) const {
@@ -821,6 +929,17 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
                                     " could not be read and were left empty (first: record " + std::to_string(m.firstLost) +
                                     (m.firstLostReason.empty() ? "" : ", " + m.firstLostReason) + ")");
         }
+        if (m.cut) {
+            warningsText_.push_back(std::to_string(m.cut) + " memo(s) of field " + fields_[i].name +
+                                    " could not be read to their end and were cut short (first: record " +
+                                    std::to_string(m.firstCut) + ", " + m.firstCutReason + ")");
+        }
+        if (m.impossible) {
+            warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(m.impossible) +
+                                    " memo(s) state a length shorter than their block header; they were read with "
+                                    "that length as the length of their text (first: record " +
+                                    std::to_string(m.firstImpossible) + ")");
+        }
     }
     return warningsText_;
 }
@@ -880,6 +999,13 @@ void DbfTableReader::addFindingsOf(const TableReader& other) {
             mine.firstLostReason = theirs.firstLostReason;
         }
         mine.lost += theirs.lost;
+        if (theirs.cut && (mine.cut == 0 || theirs.firstCut < mine.firstCut)) {
+            mine.firstCut = theirs.firstCut;
+            mine.firstCutReason = theirs.firstCutReason;
+        }
+        mine.cut += theirs.cut;
+        mine.impossible += theirs.impossible;
+        mine.firstImpossible = earlier(mine.firstImpossible, theirs.firstImpossible);
     }
 }
 

@@ -86,6 +86,10 @@ public:
     // The value of visible field `index` of the current record. Throws TableError for a damaged
     // memo. The value's views stay valid until the next call of value() or next().
     virtual Value value(std::size_t index) = 0;
+    // The next piece of the long memo whose value() said it continues, in the same form as its first
+    // piece (decoded or stored text, or bytes); false when the memo is complete. Memory stays bounded
+    // whatever length a memo claims. Throws TableError as value() does.
+    virtual bool nextPiece(std::string_view& piece) = 0;
     // 1-based position of the current record in the file (deleted records counted).
     virtual std::uint32_t recordPosition() const = 0;
     // Where visible field `index` lies in every record when its value is always just the text

@@ -34,6 +34,8 @@ struct Value {
     CalendarDate date;           // Date, DateTime
     std::int32_t milliseconds = 0;  // DateTime: since midnight, 0..86,399,999
     bool logical = false;        // Logical
+    // Text or Bytes of a long memo: `text` is its first piece, TableReader::nextPiece() gives the rest.
+    bool continues = false;
 };
 
 }  // namespace corvane::dbf

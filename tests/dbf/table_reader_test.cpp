@@ -38,7 +38,7 @@ Rows readAll(TableReader& reader) {
     Rows rows;
     while (reader.next()) {
         auto& row = rows.emplace_back();
-        for (std::size_t i = 0; i < reader.fields().size(); ++i) row.push_back(show(reader.value(i)));
+        for (std::size_t i = 0; i < reader.fields().size(); ++i) row.push_back(testing::describeValue(reader, i));
     }
     return rows;
 }

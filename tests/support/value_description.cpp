@@ -31,4 +31,13 @@ std::string describeValue(const dbf::Value& v) {
     return "?";
 }
 
+std::string describeValue(dbf::TableReader& reader, std::size_t index) {
+    dbf::Value value = reader.value(index);
+    if (!value.continues) return describeValue(value);
+    std::string whole(value.text);
+    for (std::string_view piece; reader.nextPiece(piece);) whole += piece;
+    value.text = whole;
+    return describeValue(value);
+}
+
 }  // namespace corvane::testing
