@@ -31,8 +31,8 @@ enum class TemporaryFile {
 class OutputFile {
 public:
     // Throws std::runtime_error with a readable reason when the file cannot be created, or when the
-    // target is `source` under any name (same file, links and letter case included). `temporary`
-    // chooses Hidden only to try that way where Nameless would work.
+    // target is `source` under any name (same file, links and letter case included). Hidden takes the
+    // hidden name even where a nameless file would do.
     OutputFile(std::string targetPath, std::string_view source, TemporaryFile temporary = TemporaryFile::Nameless);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
