@@ -8,10 +8,9 @@
 namespace corvane::conversion {
 
 // Starts the kernel writing a file's bytes to disk while more of them are being produced, from a
-// thread of its own that may wait on the disk instead of the conversion. When the finished file
-// then replaces an older one, the filesystem writes it out before the replacement returns (ext4
-// does, so that a crash leaves the old or the new file); begun early, that writing has mostly
-// happened by then. Where the platform has no such request, nothing is done.
+// thread of its own that may wait on the disk instead of the conversion. The finished file is
+// synced before it takes its name, so that a crash leaves the old or the new file; begun early,
+// that writing has mostly happened by then. Where the platform has no such request, nothing is done.
 class EarlyWriteback {
 public:
     explicit EarlyWriteback(int fd) : fd_(fd) {}

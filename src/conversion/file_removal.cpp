@@ -9,8 +9,13 @@ namespace corvane::conversion {
 
 void ForceDeleteFile(const std::string& path) {
     const auto p = util::pathFromUtf8(path);
-    // Read-only files need their write permission back first where the platform asks for it.
-    std::filesystem::permissions(p, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+#ifdef _WIN32
+    // Windows removes no read-only file: its write permission comes back first. Only the file's own:
+    // a link is removed as it is, and what it points to keeps its mode.
+    std::error_code ec;
+    if (std::filesystem::symlink_status(p, ec).type() == std::filesystem::file_type::regular)
+        std::filesystem::permissions(p, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+#endif
     if (!std::filesystem::remove(p))
         throw std::filesystem::filesystem_error("cannot delete", p, std::make_error_code(std::errc::no_such_file_or_directory));
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 
 #include "conversion/fake_environment.h"
+#include "conversion/unwritable_folder.h"
 #include "support/table_builder.h"
 #include "util/utf8_path.h"
 
@@ -162,22 +164,22 @@ TEST_F(CreateCsv, ReplacesAnExistingOutputEvenWhenReadOnly) {
     EXPECT_EQ(csv("orders.csv").substr(0, 8), "\"NAME\",\"");
 }
 
-// The temporary file vanishes before the final move (its folder was cleaned up during a long run):
-// the table fails with a reason, and the CSV from before is still there, byte for byte.
+// The folder stops taking new names during a long run, so the final move fails: the table fails
+// with a reason, and the CSV from before is still there, byte for byte, with nothing beside it.
 TEST_F(CreateCsv, AFailingFinalMoveKeepsTheOldCsvByteForByte) {
     writeOrders(path("orders.dbf"));
     const std::string old("old\r\n\"csv\"\0\xFF", 11);
     std::ofstream(dir / "orders.csv", std::ios::binary) << old;
+    std::optional<testing::UnwritableFolder> unwritable;
     env.onPump = [&] {
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = entry.path().filename().string();
-            if (name != "orders.dbf" && name != "orders.csv") std::filesystem::remove(entry.path());
-        }
+        if (!unwritable) unwritable.emplace(dir.path());
     };
     const auto result = convert(path("orders.dbf"));
+    if (!unwritable->active()) GTEST_SKIP() << "the folder cannot be made unwritable here";
     EXPECT_EQ(result.status, ConversionStatus::Failed);
-    EXPECT_NE(result.reason.find("cannot be replaced (No such file or directory)"), std::string::npos) << result.reason;
+    EXPECT_NE(result.reason.find("cannot be replaced ("), std::string::npos) << result.reason;
     EXPECT_EQ(csv("orders.csv"), old);
+    EXPECT_EQ(filesInDir(), 2u);
 }
 
 // A table whose output would be the table itself, under its own name, a symbolic link or a hard

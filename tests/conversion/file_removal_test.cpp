@@ -40,5 +40,19 @@ TEST(FileRemoval, ForceDeleteFileRemovesReadOnlyFilesAndReportsFailures) {
     EXPECT_THROW(ForceDeleteFile((dir / "t.csv").string()), std::filesystem::filesystem_error);
 }
 
+// A link is removed as a link: the file it points to keeps its bytes and its mode.
+TEST(FileRemoval, ALinkGoesAndWhatItPointsToKeepsItsMode) {
+    TempDir dir;
+    std::ofstream(dir / "theirs.csv") << "theirs";
+    std::filesystem::permissions(dir / "theirs.csv", std::filesystem::perms::owner_read);
+    for (const auto remove : {+[](const std::string& p) { ForceDeleteFile(p); }, +[](const std::string& p) { DeleteFileQuietly(p); }}) {
+        std::filesystem::create_symlink(dir / "theirs.csv", dir / "t.csv");
+        remove((dir / "t.csv").string());
+        EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir / "t.csv")));
+        EXPECT_EQ(std::filesystem::status(dir / "theirs.csv").permissions(), std::filesystem::perms::owner_read);
+        EXPECT_EQ(testing::readFile(dir / "theirs.csv"), "theirs");
+    }
+}
+
 }  // namespace
 }  // namespace corvane::conversion
