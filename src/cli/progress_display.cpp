@@ -7,6 +7,7 @@
 
 #include "conversion/path_text.h"
 #include "platform/terminal.h"
+#include "util/shown_text.h"
 
 namespace corvane::cli {
 
@@ -84,7 +85,7 @@ std::string ProgressDisplay::line(double elapsedSeconds, std::size_t width) cons
         const double fraction =
             expected ? std::min(1.0, static_cast<double>(worker.records.load()) / static_cast<double>(expected)) : 0.0;
         done += fraction * (bySize ? static_cast<double>(progress_.tableBytes[table]) : 1.0);
-        current.push_back(conversion::GetFileName(tables_[table]) + " " + percent(fraction));
+        current.push_back(util::shownText(conversion::GetFileName(tables_[table])) + " " + percent(fraction));
     }
     const double run = std::min(1.0, done / (bySize ? static_cast<double>(totalBytes_) : static_cast<double>(tables_.size())));
     std::string head;

@@ -5,6 +5,7 @@
 
 #include "cli/messages.h"
 #include "conversion/output_file.h"
+#include "util/shown_text.h"
 
 namespace corvane::cli {
 
@@ -39,8 +40,9 @@ int reportRun(const CollectedInputs& inputs, const std::vector<conversion::Conve
         if (r.status == conversion::ConversionStatus::Converted) {
             const std::string output = r.outputPath == conversion::kStandardOutputPath ? "standard output" : r.outputPath;
             if (report.verbose && !report.quiet)
-                err << "converted: " << table << " -> " << output << ": " << counted(r.records, "record") << ", "
-                    << r.codePage << "\n";
+                err << util::shownText("converted: " + table + " -> " + output + ": " + counted(r.records, "record") +
+                                       ", " + r.codePage)
+                    << "\n";
             ++converted;
             records += r.records;
             writers[r.outputPath].push_back(table);

@@ -6,6 +6,7 @@
 #include "cli/messages.h"
 #include "cli/run_report.h"
 #include "dbf/code_page_ids.h"
+#include "util/shown_text.h"
 #include "util/utf8_path.h"
 
 namespace corvane::cli {
@@ -18,43 +19,28 @@ std::string hexByte(std::uint8_t b) {
     return text;
 }
 
-// A JSON string: quotes, backslashes and control characters escaped; bytes that are not UTF-8 (a
-// path or a container name as stored) become U+FFFD so the document stays valid.
+// A JSON string: quotes, backslashes and control characters escaped (DEL and the C1 controls too,
+// which JSON allows raw but a terminal may obey); bytes that are not UTF-8 (a path or a container
+// name as stored) become U+FFFD so the document stays valid.
 void appendJsonString(std::string_view text, std::string& out) {
     out.push_back('"');
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = util::utf8SequenceLength(text, i);
+        const bool c1 = length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (c == '"' || c == '\\') {
             out.push_back('\\');
             out.push_back(static_cast<char>(c));
-        } else if (c < 0x20) {
+        } else if (length == 0) {
+            out.append("\\uFFFD");
+        } else if (c < 0x20 || c == 0x7F || c1) {
             char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", c);
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", c1 ? static_cast<unsigned char>(text[i + 1]) : c);
             out.append(escaped);
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
         } else {
-            const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-            bool valid = length != 0 && i + length <= text.size();
-            for (std::size_t k = 1; valid && k < length; ++k)
-                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-            if (valid && length == 3) {
-                const auto next = static_cast<unsigned char>(text[i + 1]);
-                valid = !(c == 0xE0 && next < 0xA0) && !(c == 0xED && next >= 0xA0);  // overlong, surrogate
-            } else if (valid && length == 4) {
-                const auto next = static_cast<unsigned char>(text[i + 1]);
-                valid = !(c == 0xF0 && next < 0x90) && !(c == 0xF4 && next >= 0x90);  // overlong, past U+10FFFF
-            }
-            if (valid) {
-                out.append(text.substr(i, length));
-                i += length;
-            } else {
-                out.append("\\uFFFD");
-                ++i;
-            }
-            continue;
+            out.append(text.substr(i, length));
         }
-        ++i;
+        i += length == 0 ? 1 : length;
     }
     out.push_back('"');
 }
@@ -107,9 +93,10 @@ std::string versionName(std::uint8_t version) {
 
 std::string describeTableAsText(const std::string& path, const dbf::TableReader& table) {
     const dbf::TableLayout layout = table.layout();
-    std::string out = path + "\n";
+    // Every value may hold a table's own bytes: written out, so none acts on the terminal.
+    std::string out = util::shownText(path) + "\n";
     auto line = [&](std::string_view label, const std::string& value) {
-        out.append("  ").append(padded(label, 15)).append(value).append("\n");
+        out.append("  ").append(padded(label, 15)).append(util::shownText(value)).append("\n");
     };
     line("version", hexByte(table.version()) + " " + versionName(table.version()));
     line("code page", dbf::codePageDisplayName(table.codePage()) + " (" + table.codePageSource() + ")");
@@ -122,18 +109,23 @@ std::string describeTableAsText(const std::string& path, const dbf::TableReader&
     for (const auto& warning : table.warnings()) line("warning", warning);
 
     const auto& fields = table.fields();
+    std::vector<std::string> names;
     std::size_t nameWidth = 4;
-    for (const auto& f : fields) nameWidth = std::max(nameWidth, displayWidth(f.name));
+    for (const auto& f : fields) {
+        names.push_back(util::shownText(f.name));
+        nameWidth = std::max(nameWidth, displayWidth(names.back()));
+    }
     line("fields", std::to_string(fields.size()));
     out.append("    ").append(padded("name", nameWidth)).append("  type  length  decimals  flags\n");
-    for (const auto& f : fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const dbf::Field& f = fields[i];
         char numbers[64];
         std::snprintf(numbers, sizeof numbers, "  %-4c  %6u  %8u", f.type, static_cast<unsigned>(f.length),
                       static_cast<unsigned>(f.decimals));
         std::string flags;
         if (f.nullBit >= 0) flags = "nullable";
         if (f.varLengthBit >= 0) flags += flags.empty() ? "varlength" : " varlength";
-        out.append("    ").append(padded(f.name, nameWidth)).append(numbers);
+        out.append("    ").append(padded(names[i], nameWidth)).append(numbers);
         if (!flags.empty()) out.append("  ").append(flags);
         out.append("\n");
     }

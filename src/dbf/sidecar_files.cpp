@@ -19,12 +19,18 @@ namespace corvane::dbf {
 
 namespace {
 
-// A folder's regular files by lower-case name. A batch of thousands of tables in one folder looks up
+// A folder's entries by lower-case name. A batch of thousands of tables in one folder looks up
 // each table's .cpg and memo file; listing the folder once per table would make the batch quadratic.
 struct FolderListing {
+    struct Entry {
+        std::string key;  // the name in lower case
+        std::filesystem::path path;
+        bool regular;     // a regular file (after symbolic links), not a FIFO, device or folder
+        auto operator<=>(const Entry&) const = default;
+    };
     std::filesystem::path folder;
     std::filesystem::file_time_type modified;
-    std::vector<std::pair<std::string, std::filesystem::path>> files;  // sorted by lower-case name, then name
+    std::vector<Entry> files;  // sorted by lower-case name, then name
 };
 
 std::shared_ptr<const FolderListing> listFolder(const std::filesystem::path& folder,
@@ -36,8 +42,9 @@ std::shared_ptr<const FolderListing> listFolder(const std::filesystem::path& fol
     for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
          it.increment(ec)) {
         std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        listing->files.emplace_back(util::asciiLower(util::pathToUtf8(it->path().filename())), it->path());
+        const bool regular = it->is_regular_file(typeError);
+        if (typeError) continue;  // a broken symbolic link: nothing is there
+        listing->files.push_back({util::asciiLower(util::pathToUtf8(it->path().filename())), it->path(), regular});
     }
     std::sort(listing->files.begin(), listing->files.end());
     return listing;
@@ -71,19 +78,40 @@ std::shared_ptr<const FolderListing> folderListing(const std::filesystem::path& 
 
 }  // namespace
 
+namespace {
+
+// The first entry in name order called `fileName` in any letter case that is (or is not) a regular file.
+std::optional<std::filesystem::path> findEntryIgnoringCase(const std::filesystem::path& dir, std::string_view fileName,
+                                                           bool regular) {
+    // Several candidates differing only in case: the first in name order, so the choice does not
+    // depend on the order the file system lists them in.
+    const auto listing = folderListing(dir);
+    const std::string key = util::asciiLower(std::string(fileName));
+    auto match = std::lower_bound(listing->files.begin(), listing->files.end(), key,
+                                  [](const auto& entry, const std::string& k) { return entry.key < k; });
+    for (; match != listing->files.end() && match->key == key; ++match)
+        if (match->regular == regular) return match->path;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::filesystem::path> findFileIgnoringCase(const std::filesystem::path& folder, std::string_view fileName) {
     std::error_code ec;
     const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
     auto exact = dir / util::pathFromUtf8(fileName);
     if (std::filesystem::is_regular_file(exact, ec)) return exact;
-    // Several candidates differing only in case: the first in name order, so the choice does not
-    // depend on the order the file system lists them in.
-    const auto listing = folderListing(dir);
-    const std::string key = util::asciiLower(std::string(fileName));
-    const auto match = std::lower_bound(listing->files.begin(), listing->files.end(), key,
-                                        [](const auto& entry, const std::string& k) { return entry.first < k; });
-    if (match == listing->files.end() || match->first != key) return std::nullopt;
-    return match->second;
+    return findEntryIgnoringCase(dir, fileName, true);
+}
+
+std::optional<std::filesystem::path> findNonRegularFileIgnoringCase(const std::filesystem::path& folder,
+                                                                    std::string_view fileName) {
+    std::error_code ec;
+    const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+    auto exact = dir / util::pathFromUtf8(fileName);
+    const auto status = std::filesystem::status(exact, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) return exact;
+    return findEntryIgnoringCase(dir, fileName, false);
 }
 
 std::string readSmallFile(const std::filesystem::path& path, std::size_t limit) {

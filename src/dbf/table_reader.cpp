@@ -478,8 +478,12 @@ void DbfTableReader::openMemo() {
     memoName_ = found ? displayName(*found) : stem + expected;
     memoMissing_ = !found;
     if (!found) {
-        if (!options_.salvage) fail("memo file " + stem + expected + " is missing");
-        notes_.push_back("memo file " + stem + expected + " is missing; memo fields were left empty");
+        // A FIFO or device under the memo's name is named as such, never opened (a FIFO would block).
+        const auto other = findNonRegularFileIgnoringCase(path_.parent_path(), stem + expected);
+        const std::string reason =
+            "memo file " + (other ? displayName(*other) + " is not a regular file" : stem + expected + " is missing");
+        if (!options_.salvage) fail(reason);
+        notes_.push_back(reason + "; memo fields were left empty");
         return;
     }
     const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "util/shown_text.h"
+
 namespace corvane::platform {
 
 QString ApplicationErrorText(const QString& description, const QString& location, int line) {
@@ -20,7 +22,8 @@ void Steps::report(int number, std::exception_ptr failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& e) {
-        description = QString::fromUtf8(e.what());
+        // The failure may quote a table's text: its control characters are written out.
+        description = QString::fromStdString(util::shownText(e.what()));
     } catch (...) {
     }
     ReportApplicationError(dialogs_, owner_, description, location_, number);

@@ -36,6 +36,7 @@
 #include "shell/sample_files.h"
 #include "shell/window_conversion_environment.h"
 #include "util/file_system_helpers.h"
+#include "util/shown_text.h"
 
 namespace corvane::shell {
 
@@ -160,7 +161,9 @@ filelist::WalkContext Form1::walkContext() {
 }
 
 void Form1::showMessage(const QString& text) {
-    services_.dialogs.message(this, text, applicationTitle_);
+    // Table text in a message arrives written out already; this keeps any other control character
+    // out of the box too, and changes nothing in a text written out before.
+    services_.dialogs.message(this, QString::fromStdString(util::shownLines(text.toStdString())), applicationTitle_);
 }
 
 void Form1::setPointerMode(PointerMode mode) {
@@ -328,7 +331,7 @@ void Form1::PushButton2_Click() {
         steps.run(134, [&] { ProgressBar1->setValue(qRound(static_cast<double>(k) / list_->Count() * 100.0)); });
         steps.run(136, [&] {
             ProgressBar1->setFormat(QStringLiteral("Processing: ") +
-                                    QString::fromStdString(conversion::GetFileName(toUtf8(path))));
+                                    QString::fromStdString(util::shownText(conversion::GetFileName(toUtf8(path)))));
         });
         try {
             // Step 138. Rate-limited like the pump per record: a pump per file would cost a repaint
@@ -352,11 +355,7 @@ void Form1::PushButton2_Click() {
     steps.run(152, [&] {
         // "Done." alone when every file converted with nothing to report; otherwise what failed and
         // why, and what converted with warnings.
-        const ClosingMessage closing = ClosingMessageFor(outcomes);
-        if (closing.details.isEmpty())
-            showMessage(closing.text);
-        else
-            services_.dialogs.messageWithDetails(this, closing.text, closing.details, applicationTitle_);
+        ShowClosingMessage(services_.dialogs, this, ClosingMessageFor(outcomes), applicationTitle_);
     });
     steps.run(158, [&] { isConverting_ = false; });
 }

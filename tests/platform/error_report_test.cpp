@@ -29,5 +29,14 @@ TEST(ErrorReport, TextAndCarryingOn) {
     EXPECT_EQ(dialogs.shown[0].title, "Application Error");
 }
 
+TEST(ErrorReport, AFailureQuotingATableHasItsControlCharactersWrittenOut) {
+    FakeDialogs dialogs;
+    Steps steps(dialogs, nullptr, locations::kStartConverting);
+    steps.run(142, [&] { throw std::runtime_error("field \x1B]0;title\x07\nX is bad"); });
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("field \\x1B]0;title\\x07\\x0AX is bad\r\nin Tarnwick"))
+        << dialogs.messages()[0].toStdString();
+}
+
 }  // namespace
 }  // namespace corvane::platform

@@ -258,6 +258,31 @@ TEST_F(MainWindow, TheClosingBoxNamesEveryTableWithWarnings) {
     EXPECT_EQ(testing::readFile(dir / "out/ru.csv"), "\"NAME\",\"DAY\"\r\n\"??????\",\"20241345\"\r\n");
 }
 
+// A table's escape sequences (a field name in a warning, a backlink in a failure) reach the closing box
+// written out, and a backlink of bytes no code page decodes does not make its line unbreakable.
+TEST_F(MainWindow, TheClosingBoxWritesOutATablesControlCharacters) {
+    Form1& w = start();
+    useOutputFolder(dir / "out");
+    TableBuilder named(0x03);
+    named.field("\x1B]0;title\x07", 'C', 4).field("\x1B[8mDAY", 'D', 8).record({"a", "20241345"});
+    named.write(dir / "named.dbf");
+    TableBuilder linked(0x30);
+    linked.backlink("\x1B[8m" + std::string(248, '\xFF')).field("ID", 'I', 4).record({std::string(4, '\0')});
+    linked.write(dir / "linked.dbf");
+    w.list().Add(q(dir / "named.dbf"));
+    w.list().Add(q(dir / "linked.dbf"));
+    w.PushButton2->click();
+    ASSERT_FALSE(dialogs.shown.empty());
+    for (const auto& shown : dialogs.shown)
+        for (const QChar c : shown.text + shown.extra)
+            EXPECT_TRUE(c.unicode() >= 0x20 || c == QLatin1Char('\n')) << shown.text.toStdString();
+    const QString text = dialogs.shown.back().text, details = dialogs.shown.back().extra;
+    EXPECT_TRUE(text.contains("linked.dbf: Cannot open file \\x1B[8m\\xFF")) << text.toStdString();
+    EXPECT_TRUE(text.contains("named.dbf: field \\x1B[8mDAY: 1 value(s)")) << text.toStdString();
+    EXPECT_TRUE(details.contains("\\x1B[8m" + QString("\\xFF").repeated(248) + ": the table belongs to"))
+        << details.toStdString();
+}
+
 TEST_F(MainWindow, OnAUtf8SystemEveryCharacterIsKept) {
     Form1& w = start(65001);
     useOutputFolder(dir / "out");
