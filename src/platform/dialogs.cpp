@@ -19,22 +19,30 @@ QString shownLines(QString text) {
     return text;
 }
 
+// Texts may quote a table (a field name, a path): never read as markup, whatever they hold.
+void plainText(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
 }  // namespace
 
 void QtDialogs::message(QWidget* owner, const QString& text, const QString& title, MessageIcon icon) {
     QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shownLines(text),
                     QMessageBox::Ok, owner);
+    plainText(box);
     box.exec();
 }
 
 void QtDialogs::messageWithDetails(QWidget* owner, const QString& text, const QString& details, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, shownLines(text), QMessageBox::Ok, owner);
+    plainText(box);
     box.setDetailedText(shownLines(details));
     box.exec();
 }
 
 bool QtDialogs::question(QWidget* owner, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title, shownLines(text), QMessageBox::Yes | QMessageBox::No, owner);
+    plainText(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -32,5 +32,25 @@ TEST(QtDialogs, AMessageWithDetailsKeepsTheLongTextBehindShowDetails) {
     EXPECT_TRUE(hasDetailsButton);
 }
 
+// A table's field name that looks like markup is shown as the characters it is.
+TEST(QtDialogs, MessagesShowMarkupAsPlainText) {
+    const QString quoted = "orders.dbf: field <b>NAME</b><img src=x> cannot be read";
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        bool plain = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            plain = box->textFormat() == Qt::PlainText;
+            box->buttons().constFirst()->click();
+        });
+        QtDialogs dialogs;
+        if (kind == 0) dialogs.message(nullptr, quoted, "Corvane", MessageIcon::None);
+        if (kind == 1) dialogs.messageWithDetails(nullptr, quoted, "details", "Corvane");
+        if (kind == 2) dialogs.question(nullptr, quoted, "Corvane");
+        EXPECT_TRUE(plain);
+    }
+}
+
 }  // namespace
 }  // namespace corvane::platform
