@@ -237,6 +237,9 @@ void DbfTableReader::readHeader() {
         got += std::fread(bytes.data() + 32, 1, needed - 32, file_.get());
     }
     header_ = parseTableHeader(bytes.data(), got, fileSize_, tableName_);
+    chooseHeaderLength(header_, fileSize_, [&](std::uint64_t offset) {
+        return util::seekTo(file_.get(), offset) ? std::fgetc(file_.get()) : -1;
+    }, tableName_);
     notes_ = header_.notes;
 
     availableRecords_ = (fileSize_ - header_.headerLength) / header_.recordLength;

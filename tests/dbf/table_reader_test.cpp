@@ -409,6 +409,10 @@ TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) 
         {"no terminator", noTerminator, nullptr},
         {"0x00 after the terminator", zeroAfterTerminator, nullptr},
         {"data after the end mark", good + "garbage after the end mark", nullptr},
+        {"header length one short", patched(good, 8, {96, 0}), "header length of 96 bytes"},
+        {"header length seven long", patched(good, 8, {104, 0}), "header length of 104 bytes"},
+        {"header length seven long, size and count fit nothing", patched(patched(good, 8, {104, 0}), 4, {5}) + "xy",
+         "no other header length fits", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,6 +432,35 @@ TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) 
             EXPECT_TRUE(contains(reader->warnings()[0], c.problem)) << reader->warnings()[0];
         } else {
             EXPECT_EQ(reader->warnings(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Records start where the descriptors (and Visual FoxPro's backlink area) end, whatever the
+// header length says, when the deleted flags there show it; many records, so the flags are sampled.
+TEST(TableReaderHeader, HeaderLengthAFewBytesOffReadsTheRecordsWhereTheyStart) {
+    for (const std::uint8_t version : {std::uint8_t{0x03}, std::uint8_t{0x30}, std::uint8_t{0x04}}) {
+        auto b = tableOf(version).field("NAME", 'C', 5).field("AGE", 'N', 3);
+        Rows expected;
+        for (int i = 0; i < 100; ++i) {
+            const std::string age = std::to_string(100 + i);
+            b.record({"N" + age, age}, i % 10 == 3);
+            if (i % 10 != 3) expected.push_back({"text:N" + age + " ", "number:" + age});
+        }
+        const std::string good = b.tableBytes();
+        const int length = static_cast<unsigned char>(good[8]) | static_cast<unsigned char>(good[9]) << 8;
+        for (const int delta : {-1, 7}) {
+            SCOPED_TRACE(std::to_string(version) + " " + std::to_string(delta));
+            TempDir dir;
+            writeBytes(dir / "t.dbf", patched(good, 8, {(length + delta) & 0xFF, (length + delta) >> 8}));
+            auto reader = TableReader::open(dir / "t.dbf");
+            EXPECT_EQ(readAll(*reader), expected);
+            EXPECT_EQ(reader->layout().headerLength, static_cast<std::uint32_t>(length));
+            EXPECT_EQ(reader->warnings(),
+                      std::vector<std::string>{"the header gives a header length of " + std::to_string(length + delta) +
+                                               " bytes, but the field descriptors and the records' deleted flags show "
+                                               "a header of " +
+                                               std::to_string(length) + " bytes; the records were read from there"});
         }
     }
 }
