@@ -108,6 +108,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
             places_.push_back(table.storedTextPlace(column).value_or(dbf::StoredPlace{}));
     }
     places_.resize(columns_.size());
+    undecodable_.resize(columns_.size());
+    firstUndecodable_.resize(columns_.size());
 }
 
 RecordLines::RecordLines(const RecordLines& other)
@@ -124,7 +126,9 @@ RecordLines::RecordLines(const RecordLines& other)
       encoder_(TextEncoder::create(outCodePage_)),
       pointSeparator_(other.pointSeparator_),
       shortValues_(other.shortValues_),
-      shortValuesAsTheyAre_(other.shortValuesAsTheyAre_) {}
+      shortValuesAsTheyAre_(other.shortValuesAsTheyAre_),
+      undecodable_(columns_.size()),
+      firstUndecodable_(columns_.size()) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -132,6 +136,19 @@ std::uint64_t RecordLines::replaced() const {
 
 void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+        if (copy.undecodable_[k] != 0) noteUndecodable(k, copy.firstUndecodable_[k], copy.undecodable_[k]);
+}
+
+void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values) {
+    std::uint32_t& first = firstUndecodable_[column];
+    if (undecodable_[column] == 0 || record < first) first = record;
+    undecodable_[column] += values;
+}
+
+void RecordLines::reportUndecodable(dbf::TableReader& table) const {
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+        table.addUndecodable(columns_[k], undecodable_[k], firstUndecodable_[k]);
 }
 
 void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target) {
@@ -214,13 +231,12 @@ bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target)
 
 // A text value as stored, for the table to turn into the line's bytes; or already in them: UTF-8,
 // or the stored bytes of the output's page, where a blank is the byte 0x20 as well.
-inline void RecordLines::appendText(std::string_view text, OutputBytes& target) {
+// Returns how many stored bytes could not be decoded.
+inline std::uint64_t RecordLines::appendText(std::string_view text, OutputBytes& target) {
     if (trim_) text = withoutTrailingBlanks(text);
-    if (storedText_) {
-        storedText_->append(text, target, replacedInText_);
-    } else {
-        fieldText_.append(text, target);
-    }
+    if (storedText_) return storedText_->append(text, target, replacedInText_);
+    fieldText_.append(text, target);
+    return 0;
 }
 
 void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
@@ -231,12 +247,13 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes) {
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k != 0) appendDelimiter(target);
         if (const dbf::StoredPlace place = places_[k]; place.length != 0) {
-            appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target);
+            if (appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target) != 0)
+                noteUndecodable(k, table.recordPosition());
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
         if (value.kind == dbf::ValueKind::Text) {
-            appendText(value.text, target);
+            if (appendText(value.text, target) != 0) noteUndecodable(k, table.recordPosition());
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
             fieldText_.append(value.text, target);  // written as stored
         } else if (!(shortValues_ && appendShortValue(value, target))) {

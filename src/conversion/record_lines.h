@@ -40,10 +40,14 @@ public:
     // and the copies whose counts it took over.
     std::uint64_t replaced() const;
     void addReplacementsOf(const RecordLines& copy);
+    // Tells `table` how many values of each field held stored bytes its code page cannot decode,
+    // when the text was decoded here instead of by the table.
+    void reportUndecodable(dbf::TableReader& table) const;
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target);
-    void appendText(std::string_view text, OutputBytes& target);
+    std::uint64_t appendText(std::string_view text, OutputBytes& target);
+    void noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values = 1);
     bool appendShortValue(const dbf::Value& value, OutputBytes& target) const;
     void appendDelimiter(OutputBytes& target) const {
         if (delimiter_.size() == 1) {
@@ -73,6 +77,8 @@ private:
     std::string encoded_;
     std::uint64_t replacedInText_ = 0;  // by storedText_
     std::uint64_t replacedByCopies_ = 0;
+    std::vector<std::uint64_t> undecodable_;       // per column: values holding bytes storedText_ could not decode
+    std::vector<std::uint32_t> firstUndecodable_;  // and the first record of them
 };
 
 }  // namespace corvane::conversion

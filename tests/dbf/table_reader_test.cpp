@@ -802,8 +802,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LogicalWideBlank", 0x03, 'L', 2, 0, "", "null"},
         // Anything else
         ValueCase{"UnknownTypeRawBytes", 0x03, 'X', 3, 0, std::string("a\0b", 3), std::string("bytes:a\0b", 9), true},
+        // No _NullFlags, so no bit says the last byte is a length: the whole field, with a warning.
         ValueCase{"VarbinaryWithoutNullFlags", 0x32, 'Q', 4, 0, bytes({1, 0, 0xFF, 2}),
-                  "bytes:" + bytes({1, 0, 0xFF, 2})}),
+                  "bytes:" + bytes({1, 0, 0xFF, 2}), true},
+        ValueCase{"VarcharWithoutNullFlags", 0x32, 'V', 5, 0, std::string("hi \0\x02", 5), "text:hi \x02", true}),
     caseName<ValueCase>);
 
 TEST(TableReaderValues, OddNumbersComeAsStoredTextInTheTablesOwnBytesToo) {
@@ -905,6 +907,59 @@ TEST(TableReaderValues, NullFlagsBitsInFieldOrder) {
                    "logical:F", "null"},
               }));
 }
+
+// Nothing is changed without a word: bytes the code page cannot decode and varchar length bytes
+// beyond their field are written as well as they can be and counted per field.
+TEST(TableReaderValues, ChangedValuesAreCountedPerFieldInAWarning) {
+    struct Case {
+        const char* name;
+        TableBuilder table;
+        const char* cpg;  // nullptr: no .cpg file
+        int codePage;     // override; 0: none
+        Rows expected;
+        std::vector<std::string> warnings;
+    };
+    auto twoFields = [](std::uint8_t version, std::uint8_t driver) {
+        return tableOf(version).languageDriver(driver).field("A", 'C', 4).field("B", 'C', 3);
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const char* tail = "); another source code page may read them";
+    Case cases[] = {
+        {"cp1253 holes", twoFields(0x03, 0).record({"a\xAA", "ok"}).record({"ok", "ok"}).record({"\xAA\xD2", "\xFF"}),
+         nullptr, 1253,
+         Rows{{"text:a" + fffd + "  ", "text:ok "}, {"text:ok  ", "text:ok "}, {"text:" + fffd + fffd + "  ", "text:" + fffd + "  "}},
+         {"field A: 2 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 1" + std::string(tail),
+          "field B: 1 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 3" + std::string(tail)}},
+        {"UTF-8 .cpg over cp850", twoFields(0x03, 0x02).record({"Caf\x82", "ok"}), "UTF-8", 0,
+         Rows{{"text:Caf" + fffd, "text:ok "}},
+         {"field A: 1 value(s) hold bytes that UTF-8 cannot decode, written as U+FFFD (first: record 1" + std::string(tail)}},
+        {"invalid Shift-JIS", twoFields(0x03, 0x13).record({"ok", "ok"}).record({"\x82\xA0", "x\x82"}), nullptr, 0,
+         Rows{{"text:ok  ", "text:ok "}, {"text:\u3042  ", "text:x" + fffd + " "}},
+         {"field B: 1 value(s) hold bytes that cp932 cannot decode, written as U+FFFD (first: record 2" + std::string(tail)}},
+        {"varchar length byte beyond the field",
+         tableOf(0x32).field("V", 'V', 5).field("Q", 'Q', 4).field("_NullFlags", '0', 1, 0, 5)
+             .record({std::string("ab\0\0\x02", 5), bytes({1, 2, 3, 3}), bytes({0x03})})
+             .record({std::string("abcd\x09", 5), bytes({1, 2, 3, 0xFF}), bytes({0x03})}),
+         nullptr, 0,
+         Rows{{"text:ab", "bytes:" + bytes({1, 2, 3})}, {"text:abcd", "bytes:" + bytes({1, 2, 3})}},
+         {"field V: 1 value(s) have a length byte beyond the field's 4 bytes and were written whole (first: record 2)",
+          "field Q: 1 value(s) have a length byte beyond the field's 3 bytes and were written whole (first: record 2)"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.table.write(dir / "t.dbf");
+        if (c.cpg) writeBytes(dir / "t.cpg", c.cpg);
+        ReadOptions options;
+        options.codePageOverride = c.codePage;
+        auto reader = TableReader::open(dir / "t.dbf", options);
+        EXPECT_EQ(readAll(*reader), c.expected);
+        std::vector<std::string> warnings = reader->warnings();
+        std::erase_if(warnings, [](const std::string& w) { return contains(w, ".cpg file says"); });
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 
 // ---------------------------------------------------------------------------------------------
 // Values kept in the memo file
