@@ -154,6 +154,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
             }
         }
         out.commit();
+        lines.reportUndecodable(*table);
         result.status = ConversionStatus::Converted;
         if (lines.replaced() != 0) replacementNote = replacementWarning(lines.replaced(), lines.outputCodePage());
     } catch (const ConversionCancelled& e) {

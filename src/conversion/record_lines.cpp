@@ -143,6 +143,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
             places_.push_back(table.storedTextPlace(column).value_or(dbf::StoredPlace{}));
     }
     places_.resize(columns_.size());
+    undecodable_.resize(columns_.size());
+    firstUndecodable_.resize(columns_.size());
 }
 
 RecordLines::RecordLines(const RecordLines& other)
@@ -159,7 +161,9 @@ RecordLines::RecordLines(const RecordLines& other)
       encoder_(TextEncoder::create(outCodePage_)),
       pointSeparator_(other.pointSeparator_),
       shortValues_(other.shortValues_),
-      shortValuesAsTheyAre_(other.shortValuesAsTheyAre_) {}
+      shortValuesAsTheyAre_(other.shortValuesAsTheyAre_),
+      undecodable_(columns_.size()),
+      firstUndecodable_(columns_.size()) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -167,6 +171,19 @@ std::uint64_t RecordLines::replaced() const {
 
 void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+        if (copy.undecodable_[k] != 0) noteUndecodable(k, copy.firstUndecodable_[k], copy.undecodable_[k]);
+}
+
+void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values) {
+    std::uint32_t& first = firstUndecodable_[column];
+    if (undecodable_[column] == 0 || record < first) first = record;
+    undecodable_[column] += values;
+}
+
+void RecordLines::reportUndecodable(dbf::TableReader& table) const {
+    for (std::size_t k = 0; k < columns_.size(); ++k)
+        table.addUndecodable(columns_[k], undecodable_[k], firstUndecodable_[k]);
 }
 
 void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose) {
@@ -249,22 +266,19 @@ bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target)
 
 // A text value as stored, for the table to turn into the line's bytes; or already in them: UTF-8,
 // or the stored bytes of the output's page, where a blank is the byte 0x20 as well.
-inline void RecordLines::appendText(std::string_view text, OutputBytes& target) {
+// Returns how many stored bytes could not be decoded.
+inline std::uint64_t RecordLines::appendText(std::string_view text, OutputBytes& target) {
     if (trim_) text = withoutTrailingBlanks(text);
-    if (storedText_) {
-        storedText_->append(text, target, replacedInText_);
-    } else {
-        fieldText_.append(text, target);
-    }
+    if (storedText_) return storedText_->append(text, target, replacedInText_);
+    fieldText_.append(text, target);
+    return 0;
 }
 
 // Part of a text that comes in pieces, without the quotes around it.
-void RecordLines::appendTextPart(std::string_view text, OutputBytes& target) {
-    if (storedText_) {
-        storedText_->append(text, target, replacedInText_, false);
-    } else {
-        fieldText_.append(text, target, false);
-    }
+std::uint64_t RecordLines::appendTextPart(std::string_view text, OutputBytes& target) {
+    if (storedText_) return storedText_->append(text, target, replacedInText_, false);
+    fieldText_.append(text, target, false);
+    return 0;
 }
 
 // The line so far goes on to the output, so a long memo is never held whole.
@@ -278,8 +292,8 @@ void RecordLines::handOn(OutputBytes& bytes, const PieceBreak& between) {
     between(bytes);
 }
 
-void RecordLines::appendPieces(dbf::TableReader& table, const dbf::Value& first, OutputBytes& target,
-                               OutputBytes& bytes, const PieceBreak* between) {
+void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, const dbf::Value& first,
+                               OutputBytes& target, OutputBytes& bytes, const PieceBreak* between) {
     if (between == nullptr) {
         line_.clear();
         throw LongValue();
@@ -292,6 +306,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, const dbf::Value& first,
     const std::size_t held = (text && !quotes && delimiter_.size() > 1) ? delimiter_.size() - 1 : 0;
     std::size_t blanks = 0;
     std::string waiting;
+    std::uint64_t undecodable = 0;
     const auto appendPart = [&](std::string_view part) {
         if (trim_) {
             const std::string_view kept = withoutTrailingBlanks(part);
@@ -299,12 +314,12 @@ void RecordLines::appendPieces(dbf::TableReader& table, const dbf::Value& first,
                 static const std::string kBlanks(4096, ' ');
                 for (; blanks != 0; blanks -= std::min(blanks, kBlanks.size()))
                     appendTextPart(std::string_view(kBlanks).substr(0, std::min(blanks, kBlanks.size())), target);
-                appendTextPart(kept, target);
+                undecodable += appendTextPart(kept, target);
                 blanks = 0;
             }
             for (const char c : part.substr(kept.size())) blanks += c == ' ';
         } else {
-            appendTextPart(part, target);
+            undecodable += appendTextPart(part, target);
         }
     };
     std::string_view piece = first.text;
@@ -333,6 +348,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, const dbf::Value& first,
     }
     if (!waiting.empty()) appendPart(waiting);
     if (quotes) target.push_back('"');
+    if (undecodable != 0) noteUndecodable(column, table.recordPosition());
 }
 
 void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, const PieceBreak* between) {
@@ -343,14 +359,15 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k != 0) appendDelimiter(target);
         if (const dbf::StoredPlace place = places_[k]; place.length != 0) {
-            appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target);
+            if (appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target) != 0)
+                noteUndecodable(k, table.recordPosition());
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
         if (value.continues) {
-            appendPieces(table, value, target, bytes, between);
+            appendPieces(table, k, value, target, bytes, between);
         } else if (value.kind == dbf::ValueKind::Text) {
-            appendText(value.text, target);
+            if (appendText(value.text, target) != 0) noteUndecodable(k, table.recordPosition());
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
             fieldText_.append(value.text, target);  // written as stored
         } else if (!(shortValues_ && appendShortValue(value, target))) {

@@ -50,13 +50,17 @@ public:
     // and the copies whose counts it took over.
     std::uint64_t replaced() const;
     void addReplacementsOf(const RecordLines& copy);
+    // Tells `table` how many values of each field held stored bytes its code page cannot decode,
+    // when the text was decoded here instead of by the table.
+    void reportUndecodable(dbf::TableReader& table) const;
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose = true);
-    void appendText(std::string_view text, OutputBytes& target);
-    void appendTextPart(std::string_view text, OutputBytes& target);
-    void appendPieces(dbf::TableReader& table, const dbf::Value& first, OutputBytes& target, OutputBytes& bytes,
-                      const PieceBreak* between);
+    std::uint64_t appendText(std::string_view text, OutputBytes& target);
+    void noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values = 1);
+    std::uint64_t appendTextPart(std::string_view text, OutputBytes& target);
+    void appendPieces(dbf::TableReader& table, std::size_t column, const dbf::Value& first, OutputBytes& target,
+                      OutputBytes& bytes, const PieceBreak* between);
     void handOn(OutputBytes& bytes, const PieceBreak& between);
     bool appendShortValue(const dbf::Value& value, OutputBytes& target) const;
     void appendDelimiter(OutputBytes& target) const {
@@ -88,6 +92,8 @@ private:
     std::string pieceText_;     // a long memo's piece with the bytes that waited for it
     std::uint64_t replacedInText_ = 0;  // by storedText_
     std::uint64_t replacedByCopies_ = 0;
+    std::vector<std::uint64_t> undecodable_;       // per column: values holding bytes storedText_ could not decode
+    std::vector<std::uint32_t> firstUndecodable_;  // and the first record of them
 };
 
 }  // namespace corvane::conversion

@@ -52,7 +52,7 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
     for (unsigned b = 0; b < 256; ++b) {
         const char stored = static_cast<char>(b);
         character.clear();
-        decoder->decode(std::string_view(&stored, 1), character);
+        const std::size_t undecodable = decoder->decode(std::string_view(&stored, 1), character);
         bytes.clear();
         std::uint8_t replaced = 0;
         if (character.empty() || character == "\r" || character == "\n") {
@@ -74,42 +74,49 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
         std::memcpy(entry.bytes, bytes.data(), bytes.size());  // at most three bytes: one BMP character
         entry.size = static_cast<std::uint8_t>(bytes.size());
         entry.replaced = replaced;
+        entry.undecodable = undecodable != 0 && linePage != storedPage ? 1 : 0;  // in its own page it is kept
         WideTables& wideTables = field.wideTables_;
         wideTables.first[b] = static_cast<std::uint8_t>(entry.bytes[0]);
         wideTables.second[b] = static_cast<std::uint8_t>(entry.bytes[1]);
         wideTables.flags[b] = static_cast<std::uint8_t>((entry.size >= 1 ? kKeepFirst : 0) |
                                                         (entry.size >= 2 ? kKeepSecond : 0) |
                                                         (replaced != 0 ? kReplaced : 0) |
-                                                        (entry.size >= 3 ? kThreeBytes : 0));
+                                                        (entry.size >= 3 ? kThreeBytes : 0) |
+                                                        (entry.undecodable != 0 ? kUndecodable : 0));
     }
     return field;
 }
 
-char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const {
-    // Counted in a local: through the reference every byte would wait on the last one's store.
-    std::uint64_t count = 0;
+char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts) const {
+    // Counted in locals: through the reference every byte would wait on the last one's store.
+    std::uint64_t replaced = 0;
+    std::uint64_t undecodable = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Entry& entry = table_[p[i]];
         std::memcpy(out, entry.bytes, sizeof entry.bytes);
         out += entry.size;
-        count += entry.replaced;
+        replaced += entry.replaced;
+        undecodable += entry.undecodable;
     }
-    replaced += count;
+    counts.replaced += replaced;
+    counts.undecodable += undecodable;
     return out;
 }
 
-void StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose) const {
+std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
     // Three bytes per stored byte at most, the quotes, and slack for whole-vector stores past the
     // end.
     char* out = line.room(3 * n + 2 + 64);
     if (quote_ && enclose) *out++ = '"';
+    Counts counts;
     if (wide_) {
-        out = appendWide(p, n, out, replaced);
+        out = appendWide(p, n, out, counts);
         if (quote_ && enclose) *out++ = '"';
         line.setEnd(out);
-        return;
+        replaced += counts.replaced;
+        return counts.undecodable;
     }
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -128,7 +135,7 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
             out += 16;
         } else {
             // All sixteen through the table: a loop of fixed length is never mispredicted.
-            out = appendBytes(p + i, 16, out, replaced);
+            out = appendBytes(p + i, 16, out, counts);
         }
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
@@ -145,9 +152,11 @@ void StoredTextField::append(std::string_view stored, OutputBytes& line, std::ui
         i = n;
     }
 #endif
-    out = appendBytes(p + i, n - i, out, replaced);
+    out = appendBytes(p + i, n - i, out, counts);
     if (quote_ && enclose) *out++ = '"';
     line.setEnd(out);
+    replaced += counts.replaced;
+    return counts.undecodable;
 }
 
 }  // namespace corvane::conversion

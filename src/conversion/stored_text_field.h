@@ -27,21 +27,23 @@ public:
     static bool wideAvailable();
 
     // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
-    // cannot hold, written as "?". Without `enclose`, the quotes are left to the caller (a text that
-    // comes in pieces).
-    void append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose = true) const;
+    // cannot hold, written as "?". Returns how many stored bytes the stored page cannot decode
+    // (written as U+FFFD, or as what the line's page makes of it), as the reader's decoding counts them.
+    // Without `enclose`, the quotes are left to the caller (a text that comes in pieces).
+    std::uint64_t append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose = true) const;
 
 private:
     struct Entry {
         char bytes[4];
         std::uint8_t size;
         std::uint8_t replaced;
-        std::uint8_t unused[2];
+        std::uint8_t undecodable;
+        std::uint8_t unused;
     };
 
     // What the 64-byte path looks up per stored byte: the first and second byte it becomes, and
     // which of them are kept; a byte that becomes three goes through the table instead.
-    enum WideFlag : std::uint8_t { kKeepFirst = 1, kKeepSecond = 2, kReplaced = 4, kThreeBytes = 8 };
+    enum WideFlag : std::uint8_t { kKeepFirst = 1, kKeepSecond = 2, kReplaced = 4, kThreeBytes = 8, kUndecodable = 16 };
     struct WideTables {
         std::uint8_t first[256];
         std::uint8_t second[256];
@@ -49,8 +51,13 @@ private:
     };
 
     StoredTextField() = default;
-    char* appendBytes(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
-    char* appendWide(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const;
+    // Both count in `counts`: characters replaced by "?" and stored bytes that could not be decoded.
+    struct Counts {
+        std::uint64_t replaced = 0;
+        std::uint64_t undecodable = 0;
+    };
+    char* appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts) const;
+    char* appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts) const;
 
     std::array<Entry, 256> table_{};
     WideTables wideTables_{};

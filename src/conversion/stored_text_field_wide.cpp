@@ -68,10 +68,11 @@ CORVANE_WIDE inline std::uint64_t storeKept(char* out, int half, __m512i firstBy
 }  // namespace
 
 CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out,
-                                               std::uint64_t& replaced) const {
+                                               Counts& counts) const {
     const __m512i blank = _mm512_set1_epi8(0x20);
     const __m512i third = _mm512_set1_epi8(static_cast<char>(third_));
-    std::uint64_t count = 0;
+    std::uint64_t replaced = 0;
+    std::uint64_t undecodable = 0;
     while (n != 0) {
         const std::size_t length = n < 64 ? n : 64;
         const __mmask64 in = _bzhi_u64(~0ull, static_cast<unsigned>(length));
@@ -87,12 +88,14 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
             const __mmask64 high = _mm512_movepi8_mask(x);
             const __m512i flags = lookUp(wideTables_.flags, x, high);
             if ((_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kThreeBytes)) & in) != 0) {
-                out = appendBytes(p, length, out, replaced);
+                out = appendBytes(p, length, out, counts);
             } else {
                 const __mmask64 keepFirst = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kKeepFirst)) & in;
                 const __mmask64 keepSecond = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kKeepSecond)) & in;
-                count += static_cast<std::uint64_t>(
+                replaced += static_cast<std::uint64_t>(
                     _mm_popcnt_u64(_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kReplaced)) & in));
+                undecodable += static_cast<std::uint64_t>(
+                    _mm_popcnt_u64(_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kUndecodable)) & in));
                 const __m512i firstBytes = lookUp(wideTables_.first, x, high);
                 const __m512i secondBytes = lookUp(wideTables_.second, x, high);
                 // Each entry's two bytes side by side, then only the kept ones, packed.
@@ -103,7 +106,8 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
         p += length;
         n -= length;
     }
-    replaced += count;
+    counts.replaced += replaced;
+    counts.undecodable += undecodable;
     return out;
 }
 
@@ -113,8 +117,8 @@ bool StoredTextField::wideAvailable() {
     return false;
 }
 
-char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out, std::uint64_t& replaced) const {
-    return appendBytes(p, n, out, replaced);
+char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts) const {
+    return appendBytes(p, n, out, counts);
 }
 
 #endif

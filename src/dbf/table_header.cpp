@@ -1,7 +1,9 @@
 #include "dbf/table_header.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string_view>
 
 #include "dbf/byte_order.h"
@@ -132,7 +134,79 @@ void chooseRecordLayout(TableHeader& h, std::uint64_t fileSize, const std::strin
     }
 }
 
+constexpr std::uint64_t kFlagSamples = 32;
+constexpr std::uint32_t kHeaderLengthSlack = 8;  // bytes either side of the stated length tried
+
+bool isDeletedFlag(int byte) { return byte == ' ' || byte == '*'; }
+
+// How many of the records sampled over the file, when they start at `headerLength`, have a deleted
+// flag that reads right, and how many were sampled. Past the header's count may lie garbage, so
+// only counted records are sampled; the first one always is.
+std::pair<std::uint64_t, std::uint64_t> flagsReadingRight(const TableHeader& h, std::uint64_t headerLength,
+                                                          std::uint64_t fileSize, const FileByteAt& byteAt) {
+    if (headerLength >= fileSize) return {0, 0};
+    const std::uint64_t records = std::min<std::uint64_t>(h.recordCount, (fileSize - headerLength) / h.recordLength);
+    const std::uint64_t samples = std::min(records, kFlagSamples);
+    std::uint64_t right = 0;
+    for (std::uint64_t k = 0; k < samples; ++k) {
+        const std::uint64_t index = samples > 1 ? k * (records - 1) / (samples - 1) : 0;
+        right += isDeletedFlag(byteAt(headerLength + index * h.recordLength));
+    }
+    return {right, samples};
+}
+
+// Whether records starting at `headerLength` fill the file: the header's count of them, or else
+// whole records, then at most the end mark.
+bool sizeFits(const TableHeader& h, std::uint64_t headerLength, std::uint64_t fileSize) {
+    if (headerLength >= fileSize) return false;
+    const std::uint64_t dataBytes = fileSize - headerLength;
+    return sizeConfirms(h.recordLength, h.recordCount, dataBytes) || dataBytes % h.recordLength <= 1;
+}
+
 }  // namespace
+
+void chooseHeaderLength(TableHeader& h, std::uint64_t fileSize, const FileByteAt& byteAt, const std::string& tableName) {
+    if (h.family == TableFamily::DBase2 || h.recordCount == 0 || h.recordLength == 0) return;
+    const std::uint64_t stated = h.headerLength;
+    const auto [right, sampled] = flagsReadingRight(h, stated, fileSize, byteAt);
+    if (sampled == 0 || 2 * right >= sampled) return;
+
+    // What the descriptors imply: their count, then the terminator's place; Visual FoxPro adds the
+    // backlink area. Records never start inside the descriptors.
+    const std::uint64_t extra = h.family == TableFamily::VisualFoxPro ? kBacklinkLength : 0;
+    const std::uint64_t start = h.family == TableFamily::DBase7 ? 68 : 32;
+    const std::uint64_t size = h.family == TableFamily::DBase7 ? 48 : 32;
+    std::vector<std::uint64_t> candidates = {start + size * h.fields.size() + 1 + extra};
+    if (h.terminated) candidates.push_back(std::uint64_t{h.descriptorsEnd} + 1 + extra);
+    const std::size_t implied = candidates.size();
+    const bool statedFits = sizeFits(h, stated, fileSize);
+    // Without the file size's word for the stated length, a writer's slip of a few bytes is looked
+    // for too; the header's record count must then confirm it, as a blank column may pass for flags.
+    if (!statedFits) {
+        for (std::uint32_t d = 1; d <= kHeaderLengthSlack; ++d) {
+            candidates.push_back(stated + d);
+            if (stated > d) candidates.push_back(stated - d);
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const std::uint64_t candidate = candidates[i];
+        if (candidate == stated || candidate > 0xFFFF || candidate <= h.descriptorsEnd || candidate >= fileSize) continue;
+        if (i < implied ? !sizeFits(h, candidate, fileSize)
+                        : !sizeConfirms(h.recordLength, h.recordCount, fileSize - candidate))
+            continue;
+        const auto [good, samples] = flagsReadingRight(h, candidate, fileSize, byteAt);
+        if (samples == 0 || good != samples) continue;
+        h.notes.push_back("the header gives a header length of " + std::to_string(stated) +
+                          " bytes, but the field descriptors and the records' deleted flags show a header of " +
+                          std::to_string(candidate) + " bytes; the records were read from there");
+        h.headerLength = static_cast<std::uint32_t>(candidate);
+        return;
+    }
+    if (statedFits) return;  // the flags are odd, but the layout is the one the file holds
+    fail(tableName, "the header gives a header length of " + std::to_string(stated) + " bytes, but the records there have no deleted flags (" +
+                        std::to_string(sampled - right) + " of " + std::to_string(sampled) +
+                        " sampled) and no other header length fits the fields and the file size");
+}
 
 bool isVisualFoxPro(std::uint8_t version) {
     return familyOf(version) == TableFamily::VisualFoxPro;
@@ -207,6 +281,8 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         h.fields.push_back(std::move(f));
         pos += descriptorSize;
     }
+    h.descriptorsEnd = static_cast<std::uint32_t>(pos);
+    h.terminated = pos < available && bytes[pos] == 0x0D;
     if (h.family != TableFamily::DBase2 && (pos >= h.headerLength || bytes[pos] != 0x0D)) {
         // No terminator inside the header: either the writer left it out, or the header length is too
         // small and more descriptors follow, whose bytes would then be read as records.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct TableHeader {
     std::string driverName;   // dBASE 7 language driver name
     std::string backlink;     // Visual FoxPro database container path, as stored
     std::vector<RawField> fields;  // every field, system fields included
+    std::uint32_t descriptorsEnd = 0;  // where the field descriptors stop (the terminator's place)
+    bool terminated = false;           // a 0x0D terminator stands at descriptorsEnd
     std::vector<std::string> notes;  // oddities that did not stop the table
 };
 
@@ -37,6 +40,17 @@ struct TableHeader {
 // length, or the whole file when it is shorter). Throws TableError naming `tableName`.
 TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, std::uint64_t fileSize,
                              const std::string& tableName);
+
+// The byte of the file at an offset, or -1 past its end or when it cannot be read.
+using FileByteAt = std::function<int(std::uint64_t)>;
+
+// Settles where the records start. When the deleted flags of the records at the stated header
+// length are mostly neither ' ' nor '*', the header lengths the field descriptors imply (and, when
+// the file size does not fit the stated one, a few bytes either side) are tried: the one whose
+// deleted flags read right and whose records fit the file is taken, with a note. Throws TableError
+// when the stated length fits neither the flags nor the file size and no other one does.
+void chooseHeaderLength(TableHeader& header, std::uint64_t fileSize, const FileByteAt& byteAt,
+                        const std::string& tableName);
 
 // How many header bytes parseTableHeader needs, judged from the first 32 bytes (or fewer).
 std::size_t headerBytesNeeded(const unsigned char* bytes, std::size_t available);

@@ -136,6 +136,7 @@ public:
     std::uint64_t recordSlots() const override { return std::min<std::uint64_t>(header_.recordCount, availableRecords_); }
     void readRange(std::uint64_t first, std::uint64_t end) override;
     void addFindingsOf(const TableReader& other) override;
+    void addUndecodable(std::size_t index, std::uint64_t values, std::uint32_t firstRecord) override;
 
 private:
     void readHeader();
@@ -187,6 +188,7 @@ private:
     std::size_t memoField_ = kNoMemo;  // the field whose long memo nextPiece() goes on with
     std::string memoCarry_;            // bytes of a character split between two pieces
     std::string memoJoined_;
+    bool memoUndecodable_ = false;     // the memo being read was counted as holding undecodable bytes
 
     std::vector<std::string> notes_;
     std::uint64_t extraRecords_ = 0;
@@ -208,6 +210,19 @@ private:
     std::vector<MemoIssues> memoIssues_;
     std::vector<std::uint64_t> unreadableCounts_;
     std::vector<std::uint32_t> firstUnreadable_;
+    // Values of a field changed on the way, and the first record of them.
+    struct Tally {
+        std::uint64_t values = 0;
+        std::uint32_t first = 0;
+        void add(std::uint64_t more, std::uint32_t record) {
+            if (more == 0) return;
+            if (values == 0 || record < first) first = record;
+            values += more;
+        }
+    };
+    std::size_t valueField_ = 0;      // the field value() reads, for counting what its decoding changed
+    std::vector<Tally> undecodable_;  // bytes the code page cannot decode became U+FFFD
+    std::vector<Tally> overlong_;     // varchar length bytes beyond the field
     mutable std::vector<std::string> warningsText_;
 
     std::string memoName_;
@@ -247,6 +262,9 @@ void DbfTableReader::readHeader() {
         got += std::fread(bytes.data() + 32, 1, needed - 32, file_.get());
     }
     header_ = parseTableHeader(bytes.data(), got, fileSize_, tableName_);
+    chooseHeaderLength(header_, fileSize_, [&](std::uint64_t offset) {
+        return util::seekTo(file_.get(), offset) ? std::fgetc(file_.get()) : -1;
+    }, tableName_);
     notes_ = header_.notes;
 
     availableRecords_ = (fileSize_ - header_.headerLength) / header_.recordLength;
@@ -347,6 +365,8 @@ std::string DbfTableReader::evidenceText() {
     const auto unreadableCounts = unreadableCounts_;
     const auto firstUnreadable = firstUnreadable_;
     const auto memoIssues = memoIssues_;
+    const auto undecodable = undecodable_;
+    const auto overlong = overlong_;
     storedText_ = true;
     std::vector<unsigned char> records;
     for (const RecordRun& run : runs) {
@@ -379,6 +399,8 @@ std::string DbfTableReader::evidenceText() {
     unreadableCounts_ = unreadableCounts;
     firstUnreadable_ = firstUnreadable;
     memoIssues_ = memoIssues;
+    undecodable_ = undecodable;
+    overlong_ = overlong;
     return evidence.text();
 }
 
@@ -444,6 +466,11 @@ void DbfTableReader::planFields() {
     }
     if (nullFlagsOffset_ == 0) {
         for (std::size_t i = 0; i < plans_.size(); ++i) {
+            // Without _NullFlags no bit says the last byte is a length: the whole field is the value.
+            if (plans_[i].varLengthBit >= 0) {
+                notes_.push_back("field " + fields_[i].name + " is a variable-length field in a table without _NullFlags; "
+                                 "its values were written with all " + std::to_string(plans_[i].length) + " stored bytes");
+            }
             plans_[i].nullBit = plans_[i].varLengthBit = -1;
             fields_[i].nullBit = fields_[i].varLengthBit = -1;
         }
@@ -454,6 +481,8 @@ void DbfTableReader::planFields() {
     unreadableCounts_.assign(fields_.size(), 0);
     memoIssues_.assign(fields_.size(), {});
     firstUnreadable_.assign(fields_.size(), 0);
+    undecodable_.assign(fields_.size(), {});
+    overlong_.assign(fields_.size(), {});
 }
 
 void DbfTableReader::openMemo() {
@@ -592,7 +621,7 @@ Value DbfTableReader::textValue(const unsigned char* p, std::size_t n) {
         return v;
     }
     scratch_.clear();
-    decoder_->decode(stored, scratch_);
+    if (decoder_->decode(stored, scratch_) != 0) undecodable_[valueField_].add(1, position_);
     v.text = scratch_;
     return v;
 }
@@ -614,6 +643,7 @@ Value DbfTableReader::unreadable(std::size_t fieldIndex, const unsigned char* p,
 Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex) {
     Value v;
     memoField_ = kNoMemo;
+    memoUndecodable_ = false;
     std::uint32_t block = 0;
     if (plan.length == 4) {
         block = loadLe32(cell);
@@ -743,7 +773,13 @@ std::string_view DbfTableReader::memoPiece(std::size_t fieldIndex, std::string_v
         memoCarry_.assign(memoJoined_, whole);
         stored = std::string_view(memoJoined_).substr(0, whole);
     }
-    return textValue(reinterpret_cast<const unsigned char*>(stored.data()), stored.size()).text;
+    // A memo counts once, however many of its pieces hold such bytes.
+    scratch_.clear();
+    if (decoder_->decode(stored, scratch_) != 0 && !memoUndecodable_) {
+        undecodable_[fieldIndex].add(1, position_);
+        memoUndecodable_ = true;
+    }
+    return scratch_;
 }
 
 // A memo that cannot be read fails the table, naming the record and field; salvaged, it is left
@@ -768,6 +804,7 @@ std::optional<StoredPlace> DbfTableReader::storedTextPlace(std::size_t index) co
 Value DbfTableReader::value(std::size_t index) {
     const FieldPlan& plan = plans_[index];
     const unsigned char* p = current_ + plan.offset;
+    valueField_ = index;
     Value v;
     if (plan.nullBit >= 0) {
         const unsigned char flags = current_[nullFlagsOffset_ + static_cast<unsigned>(plan.nullBit) / 8];
@@ -781,7 +818,13 @@ Value DbfTableReader::value(std::size_t index) {
         std::size_t n = plan.length;
         if (plan.varLengthBit >= 0) {
             const unsigned char flags = current_[nullFlagsOffset_ + static_cast<unsigned>(plan.varLengthBit) / 8];
-            if (flags & (1u << (plan.varLengthBit % 8))) n = std::min<std::size_t>(p[plan.length - 1], plan.length - 1);
+            if (flags & (1u << (plan.varLengthBit % 8))) {
+                n = p[plan.length - 1];
+                if (n > plan.length - 1) {  // damaged: every byte the field can hold is written
+                    n = plan.length - 1;
+                    overlong_[index].add(1, position_);
+                }
+            }
         }
         if (plan.decoding == Decoding::VarText) return textValue(p, n);
         v.kind = ValueKind::Bytes;
@@ -922,6 +965,18 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
                                 " (first: record " + std::to_string(firstUnreadable_[i]) + ")");
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (const Tally& t = undecodable_[i]; t.values) {
+            warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(t.values) + " value(s) hold bytes that " +
+                                    codePageDisplayName(codePage_) + " cannot decode, written as U+FFFD (first: record " +
+                                    std::to_string(t.first) + "); another source code page may read them");
+        }
+        if (const Tally& t = overlong_[i]; t.values) {
+            warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(t.values) +
+                                    " value(s) have a length byte beyond the field's " + std::to_string(fields_[i].length - 1) +
+                                    " bytes and were written whole (first: record " + std::to_string(t.first) + ")");
+        }
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
         const MemoIssues& m = memoIssues_[i];
         if (m.unended) {
             warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(m.unended) +
@@ -992,6 +1047,8 @@ void DbfTableReader::addFindingsOf(const TableReader& other) {
     for (std::size_t i = 0; i < unreadableCounts_.size(); ++i) {
         unreadableCounts_[i] += o.unreadableCounts_[i];
         firstUnreadable_[i] = earlier(firstUnreadable_[i], o.firstUnreadable_[i]);
+        undecodable_[i].add(o.undecodable_[i].values, o.undecodable_[i].first);
+        overlong_[i].add(o.overlong_[i].values, o.overlong_[i].first);
     }
     for (std::size_t i = 0; i < memoIssues_.size(); ++i) {
         MemoIssues& mine = memoIssues_[i];
@@ -1011,6 +1068,10 @@ void DbfTableReader::addFindingsOf(const TableReader& other) {
         mine.impossible += theirs.impossible;
         mine.firstImpossible = earlier(mine.firstImpossible, theirs.firstImpossible);
     }
+}
+
+void DbfTableReader::addUndecodable(std::size_t index, std::uint64_t values, std::uint32_t firstRecord) {
+    undecodable_[index].add(values, firstRecord);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ public:
     // Takes over what `other`, a reader from openAnother(), found in its records, so that warnings()
     // read as if this reader had read them all.
     virtual void addFindingsOf(const TableReader& other) = 0;
+    // Takes over what a writer that decodes the stored text itself found: `values` values of visible
+    // field `index` held bytes the code page cannot decode (the first in record `firstRecord`), so
+    // that warnings() tells them as if this reader had decoded them.
+    virtual void addUndecodable(std::size_t index, std::uint64_t values, std::uint32_t firstRecord) = 0;
 };
 
 }  // namespace corvane::dbf

@@ -117,6 +117,7 @@ std::size_t utf8SequenceLength(const unsigned char* p, std::size_t n, std::size_
 struct SingleBytePage {
     std::array<char32_t, 256> characters;
     std::array<Utf8Char, 256> utf8;
+    std::array<std::uint8_t, 256> undecodable;  // 1 where the byte becomes U+FFFD
 };
 
 // One byte through iconv from a fresh state; kNoCharacter when the page has no character for it.
@@ -155,6 +156,7 @@ std::unique_ptr<SingleBytePage> buildPage(int codePage) {
         char32_t& c = page->characters[b];
         if (c == kNoCharacter) c = b < 0xA0 ? b : kReplacement;
         page->utf8[b] = toUtf8(c);
+        page->undecodable[b] = c == kReplacement ? 1 : 0;
     }
     return page;
 }
@@ -177,11 +179,12 @@ class SingleByteDecoder final : public TextDecoder {
 public:
     explicit SingleByteDecoder(const SingleBytePage& page) : page_(page) {}
 
-    void decode(std::string_view bytes, std::string& out) override {
+    std::size_t decode(std::string_view bytes, std::string& out) override {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t n = bytes.size();
         char* dst = growForWriting(out, n);
         std::size_t i = 0;
+        std::size_t undecodable = 0;
         while (i < n) {
             const std::size_t run = plainAsciiRun(p + i, n - i);
             std::memcpy(dst, p + i, run);
@@ -192,9 +195,11 @@ public:
                 const Utf8Char& c = page_.utf8[p[i]];
                 std::memcpy(dst, c.bytes, sizeof c.bytes);
                 dst += c.size;
+                undecodable += page_.undecodable[p[i]];
             }
         }
         finishWriting(out, dst);
+        return undecodable;
     }
 
 private:
@@ -203,11 +208,12 @@ private:
 
 class Utf8Decoder final : public TextDecoder {
 public:
-    void decode(std::string_view bytes, std::string& out) override {
+    std::size_t decode(std::string_view bytes, std::string& out) override {
         const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
         const std::size_t n = bytes.size();
         char* dst = growForWriting(out, n);
         std::size_t i = 0;
+        std::size_t undecodable = 0;
         while (i < n) {
             const std::size_t run = plainAsciiRun(p + i, n - i);
             std::memcpy(dst, p + i, run);
@@ -227,9 +233,11 @@ public:
                 std::memcpy(dst, kReplacementUtf8, sizeof kReplacementUtf8);
                 dst += sizeof kReplacementUtf8;
                 i += bad;
+                ++undecodable;
             }
         }
         finishWriting(out, dst);
+        return undecodable;
     }
 };
 
@@ -240,29 +248,34 @@ public:
     IconvDecoder(const IconvDecoder&) = delete;
     IconvDecoder& operator=(const IconvDecoder&) = delete;
 
-    void decode(std::string_view bytes, std::string& out) override {
+    std::size_t decode(std::string_view bytes, std::string& out) override {
+        std::size_t undecodable = 0;
         // A NUL is never part of a double-byte character, so the text splits cleanly around it.
         while (!bytes.empty()) {
             const std::size_t nul = bytes.find('\0');
-            convert(bytes.substr(0, nul), out);
+            undecodable += convert(bytes.substr(0, nul), out);
             if (nul == std::string_view::npos) break;
             bytes.remove_prefix(nul + 1);
         }
+        return undecodable;
     }
 
 private:
-    void convert(std::string_view text, std::string& out) {
+    std::size_t convert(std::string_view text, std::string& out) {
         // Lead bytes are all >= 0x80, so everything before the first one is plain ASCII.
         const std::size_t ascii = plainAsciiRun(reinterpret_cast<const unsigned char*>(text.data()), text.size());
         out.append(text.data(), ascii);
         text.remove_prefix(ascii);
-        if (text.empty()) return;
+        if (text.empty()) return 0;
 
         // EILSEQ or a sequence cut short at the end: one U+FFFD for one byte, and on after it.
-        iconvAppend(cd_, text, out, 3, [](std::string_view, std::string& o) {
+        std::size_t undecodable = 0;
+        iconvAppend(cd_, text, out, 3, [&undecodable](std::string_view, std::string& o) {
             o.append(kReplacementUtf8, sizeof kReplacementUtf8);
+            ++undecodable;
             return std::size_t{1};
         });
+        return undecodable;
     }
 
     iconv_t cd_;

@@ -15,8 +15,9 @@ public:
     // Appends the UTF-8 form of `bytes` to `out`. Never fails: a byte 0x80..0x9F with no character
     // in a single-byte page becomes the control character of the same number (as Windows maps the
     // holes of its pages, so the byte survives a round trip), a higher one U+FFFD; undecodable
-    // multi-byte and invalid UTF-8 input becomes U+FFFD.
-    virtual void decode(std::string_view bytes, std::string& out) = 0;
+    // multi-byte and invalid UTF-8 input becomes U+FFFD. Returns how many U+FFFD it wrote for
+    // bytes the code page cannot decode, so that no byte is changed without a word.
+    virtual std::size_t decode(std::string_view bytes, std::string& out) = 0;
 
     // Throws std::invalid_argument when the code page is not supported.
     static std::unique_ptr<TextDecoder> create(int codePage);

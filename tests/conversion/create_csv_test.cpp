@@ -323,6 +323,39 @@ TEST_F(CreateCsv, OutputEncodingsAndTheCountOfLostCharacters) {
     }
 }
 
+// Bytes the table's code page cannot decode are counted per field, whether the reader decodes them
+// or the line is made from the stored bytes; kept as stored in a line of the table's own page.
+TEST_F(CreateCsv, BytesTheCodePageCannotDecodeAreCountedPerField) {
+    TableBuilder t(0x03);
+    t.field("A", 'C', 3).field("B", 'C', 2);
+    t.record({"a\xAA", "ok"}).record({"\xD2", "\xFF"}).record({"ok", "ok"});
+    t.write(dir / "gr.dbf");
+    const std::string tail = "); another source code page may read them";
+    const std::vector<std::string> counted = {
+        "field A: 2 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 1" + tail,
+        "field B: 1 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 2" + tail};
+    struct Case {
+        OutputEncoding encoding;
+        int system;
+        std::string delimiter;
+        std::string expected;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {OutputEncoding::Utf8, 1252, ";", "A;B\r\na\uFFFD;ok\r\n\uFFFD;\uFFFD\r\nok;ok\r\n", counted},
+        {OutputEncoding::Utf8, 1252, "||", "A||B\r\na\uFFFD||ok\r\n\uFFFD||\uFFFD\r\nok||ok\r\n", counted},
+        {OutputEncoding::System, 1253, ";", "A;B\r\na\xAA;ok\r\n\xD2;\xFF\r\nok;ok\r\n", {}},
+    };
+    env.text.sourceCodePageOverride = 1253;
+    env.options.trimTrailingBlanks = true;
+    for (const auto& c : cases) {
+        env.options.encoding = c.encoding;
+        env.text.systemCodePage = c.system;
+        const auto result = convert(path("gr.dbf"), c.delimiter, false);
+        EXPECT_EQ(csv("gr.csv"), c.expected) << c.delimiter << " " << c.system;
+        EXPECT_EQ(result.warnings, c.warnings) << c.delimiter << " " << c.system;
+    }
+}
+
 TEST_F(CreateCsv, AFieldNameIsCountedLikeAValue) {
     TableBuilder t(0x03);
     t.languageDriver(0x03);

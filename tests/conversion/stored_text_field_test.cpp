@@ -10,12 +10,14 @@ namespace {
 
 constexpr int kUtf8 = 65001;
 
-std::string through(const StoredTextField& field, std::string_view stored, std::uint64_t* replaced = nullptr) {
+std::string through(const StoredTextField& field, std::string_view stored, std::uint64_t* replaced = nullptr,
+                    std::uint64_t* undecodable = nullptr) {
     OutputBytes line;
     line.append("<");
     std::uint64_t count = 0;
-    field.append(stored, line, count);
+    const std::uint64_t notDecoded = field.append(stored, line, count);
     if (replaced) *replaced = count;
+    if (undecodable) *undecodable = notDecoded;
     return std::string(line.view());
 }
 
@@ -68,6 +70,27 @@ TEST_P(StoredTextFieldPaths, DecodesAndAppliesTheFieldRuleInOnePass) {
     }
 }
 
+TEST_P(StoredTextFieldPaths, CountsTheBytesTheStoredPageCannotDecode) {
+    // cp1253 has no character for 0xAA, 0xD2 and 0xFF; in a line of its own page they stay as stored.
+    const std::string holes = "a\xAA" + std::string(70, 'x') + "\xD2\xFF";
+    struct Case {
+        int linePage;
+        std::string expected;
+        std::uint64_t replaced, undecodable;
+    } cases[] = {
+        {kUtf8, "<a\uFFFD" + std::string(70, 'x') + "\uFFFD\uFFFD", 0, 3},
+        {1252, "<a?" + std::string(70, 'x') + "??", 3, 3},
+        {1253, "<" + holes, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto field = create(1253, c.linePage, ",", false);
+        ASSERT_TRUE(field.has_value());
+        std::uint64_t replaced = 0, undecodable = 0;
+        EXPECT_EQ(through(*field, holes, &replaced, &undecodable), c.expected) << c.linePage;
+        EXPECT_EQ(std::make_pair(replaced, undecodable), std::make_pair(c.replaced, c.undecodable)) << c.linePage;
+    }
+}
+
 TEST(StoredTextField, NoTableForMultiByteTextOrALongerDelimiter) {
     EXPECT_FALSE(StoredTextField::create(kUtf8, kUtf8, ",", true));
     EXPECT_FALSE(StoredTextField::create(932, kUtf8, ",", true));
@@ -104,7 +127,8 @@ TEST(StoredTextField, BothPathsWriteTheSameBytesForAnyText) {
         const char* delimiter;
         bool quotes;
     } pairs[] = {{1252, kUtf8, ",", true}, {866, kUtf8, ";", false}, {1251, 1252, "\t", false},
-                 {850, 1252, "§", false}, {437, 866, ",", true}, {1252, 1252, "|", false}};
+                 {850, 1252, "§", false}, {437, 866, ",", true}, {1252, 1252, "|", false},
+                 {1253, kUtf8, ",", true}, {874, 1252, ",", false}};
     std::mt19937 random(13);
     for (const auto& pair : pairs) {
         const auto portable = StoredTextField::create(pair.stored, pair.line, pair.delimiter, pair.quotes, false);
@@ -115,10 +139,12 @@ TEST(StoredTextField, BothPathsWriteTheSameBytesForAnyText) {
                 std::string stored(n, 'a');
                 for (char& c : stored)
                     c = static_cast<char>(spread ? random() % spread : (random() % 8 ? 'a' + random() % 26 : random() % 256));
-                std::uint64_t portableCount = 0, wideCount = 0;
-                ASSERT_EQ(through(*wide, stored, &wideCount), through(*portable, stored, &portableCount))
+                std::uint64_t portableCount = 0, wideCount = 0, portableUndecodable = 0, wideUndecodable = 0;
+                ASSERT_EQ(through(*wide, stored, &wideCount, &wideUndecodable),
+                          through(*portable, stored, &portableCount, &portableUndecodable))
                     << pair.stored << "->" << pair.line << ", length " << n;
                 ASSERT_EQ(wideCount, portableCount);
+                ASSERT_EQ(wideUndecodable, portableUndecodable);
             }
         }
     }

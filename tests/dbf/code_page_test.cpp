@@ -22,6 +22,15 @@ std::string decoded(int codePage, std::string_view bytes) {
     return out;
 }
 
+// What decode() says it replaced, against the U+FFFD in what it wrote.
+void expectReplacementsCounted(int codePage, std::string_view bytes) {
+    std::string out;
+    const std::size_t counted = TextDecoder::create(codePage)->decode(bytes, out);
+    std::size_t written = 0;
+    for (std::size_t at = out.find("\uFFFD"); at != std::string::npos; at = out.find("\uFFFD", at + 1)) ++written;
+    EXPECT_EQ(counted, written) << "cp" << codePage << " " << ::testing::PrintToString(bytes);
+}
+
 TEST(CodePageIds, LanguageDriverBytes) {
     constexpr int kAnsi = 1257;  // stands out from every page in the table
     const struct {
@@ -229,9 +238,11 @@ TEST(TextDecoder, BytesWithoutCharacter) {
         // Shift-JIS: a lead byte with a bad trail byte, or cut off at the end.
         {932, "\x82 x", "\uFFFD x"},
         {932, "a\x82", "a\uFFFD"},
+        {936, "\xFF\xC4\xE3", "\uFFFD你"},
     };
     for (const auto& row : table) {
         EXPECT_EQ(decoded(row.codePage, row.bytes), row.utf8) << "cp" << row.codePage;
+        expectReplacementsCounted(row.codePage, row.bytes);
     }
 }
 
@@ -251,6 +262,7 @@ TEST(TextDecoder, InvalidUtf8) {
     };
     for (const auto& row : table) {
         EXPECT_EQ(decoded(65001, row.bytes), row.utf8) << ::testing::PrintToString(row.bytes);
+        expectReplacementsCounted(65001, row.bytes);
     }
 }
 

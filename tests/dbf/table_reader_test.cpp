@@ -409,6 +409,10 @@ TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) 
         {"no terminator", noTerminator, nullptr},
         {"0x00 after the terminator", zeroAfterTerminator, nullptr},
         {"data after the end mark", good + "garbage after the end mark", nullptr},
+        {"header length one short", patched(good, 8, {96, 0}), "header length of 96 bytes"},
+        {"header length seven long", patched(good, 8, {104, 0}), "header length of 104 bytes"},
+        {"header length seven long, size and count fit nothing", patched(patched(good, 8, {104, 0}), 4, {5}) + "xy",
+         "no other header length fits", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,6 +432,35 @@ TEST(TableReaderHeader, ContradictionsFollowTheLayoutTheFileSizeConfirmsOrFail) 
             EXPECT_TRUE(contains(reader->warnings()[0], c.problem)) << reader->warnings()[0];
         } else {
             EXPECT_EQ(reader->warnings(), std::vector<std::string>{});
+        }
+    }
+}
+
+// Records start where the descriptors (and Visual FoxPro's backlink area) end, whatever the
+// header length says, when the deleted flags there show it; many records, so the flags are sampled.
+TEST(TableReaderHeader, HeaderLengthAFewBytesOffReadsTheRecordsWhereTheyStart) {
+    for (const std::uint8_t version : {std::uint8_t{0x03}, std::uint8_t{0x30}, std::uint8_t{0x04}}) {
+        auto b = tableOf(version).field("NAME", 'C', 5).field("AGE", 'N', 3);
+        Rows expected;
+        for (int i = 0; i < 100; ++i) {
+            const std::string age = std::to_string(100 + i);
+            b.record({"N" + age, age}, i % 10 == 3);
+            if (i % 10 != 3) expected.push_back({"text:N" + age + " ", "number:" + age});
+        }
+        const std::string good = b.tableBytes();
+        const int length = static_cast<unsigned char>(good[8]) | static_cast<unsigned char>(good[9]) << 8;
+        for (const int delta : {-1, 7}) {
+            SCOPED_TRACE(std::to_string(version) + " " + std::to_string(delta));
+            TempDir dir;
+            writeBytes(dir / "t.dbf", patched(good, 8, {(length + delta) & 0xFF, (length + delta) >> 8}));
+            auto reader = TableReader::open(dir / "t.dbf");
+            EXPECT_EQ(readAll(*reader), expected);
+            EXPECT_EQ(reader->layout().headerLength, static_cast<std::uint32_t>(length));
+            EXPECT_EQ(reader->warnings(),
+                      std::vector<std::string>{"the header gives a header length of " + std::to_string(length + delta) +
+                                               " bytes, but the field descriptors and the records' deleted flags show "
+                                               "a header of " +
+                                               std::to_string(length) + " bytes; the records were read from there"});
         }
     }
 }
@@ -769,8 +802,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"LogicalWideBlank", 0x03, 'L', 2, 0, "", "null"},
         // Anything else
         ValueCase{"UnknownTypeRawBytes", 0x03, 'X', 3, 0, std::string("a\0b", 3), std::string("bytes:a\0b", 9), true},
+        // No _NullFlags, so no bit says the last byte is a length: the whole field, with a warning.
         ValueCase{"VarbinaryWithoutNullFlags", 0x32, 'Q', 4, 0, bytes({1, 0, 0xFF, 2}),
-                  "bytes:" + bytes({1, 0, 0xFF, 2})}),
+                  "bytes:" + bytes({1, 0, 0xFF, 2}), true},
+        ValueCase{"VarcharWithoutNullFlags", 0x32, 'V', 5, 0, std::string("hi \0\x02", 5), "text:hi \x02", true}),
     caseName<ValueCase>);
 
 TEST(TableReaderValues, OddNumbersComeAsStoredTextInTheTablesOwnBytesToo) {
@@ -872,6 +907,59 @@ TEST(TableReaderValues, NullFlagsBitsInFieldOrder) {
                    "logical:F", "null"},
               }));
 }
+
+// Nothing is changed without a word: bytes the code page cannot decode and varchar length bytes
+// beyond their field are written as well as they can be and counted per field.
+TEST(TableReaderValues, ChangedValuesAreCountedPerFieldInAWarning) {
+    struct Case {
+        const char* name;
+        TableBuilder table;
+        const char* cpg;  // nullptr: no .cpg file
+        int codePage;     // override; 0: none
+        Rows expected;
+        std::vector<std::string> warnings;
+    };
+    auto twoFields = [](std::uint8_t version, std::uint8_t driver) {
+        return tableOf(version).languageDriver(driver).field("A", 'C', 4).field("B", 'C', 3);
+    };
+    const std::string fffd = "\xEF\xBF\xBD";
+    const char* tail = "); another source code page may read them";
+    Case cases[] = {
+        {"cp1253 holes", twoFields(0x03, 0).record({"a\xAA", "ok"}).record({"ok", "ok"}).record({"\xAA\xD2", "\xFF"}),
+         nullptr, 1253,
+         Rows{{"text:a" + fffd + "  ", "text:ok "}, {"text:ok  ", "text:ok "}, {"text:" + fffd + fffd + "  ", "text:" + fffd + "  "}},
+         {"field A: 2 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 1" + std::string(tail),
+          "field B: 1 value(s) hold bytes that cp1253 cannot decode, written as U+FFFD (first: record 3" + std::string(tail)}},
+        {"UTF-8 .cpg over cp850", twoFields(0x03, 0x02).record({"Caf\x82", "ok"}), "UTF-8", 0,
+         Rows{{"text:Caf" + fffd, "text:ok "}},
+         {"field A: 1 value(s) hold bytes that UTF-8 cannot decode, written as U+FFFD (first: record 1" + std::string(tail)}},
+        {"invalid Shift-JIS", twoFields(0x03, 0x13).record({"ok", "ok"}).record({"\x82\xA0", "x\x82"}), nullptr, 0,
+         Rows{{"text:ok  ", "text:ok "}, {"text:\u3042  ", "text:x" + fffd + " "}},
+         {"field B: 1 value(s) hold bytes that cp932 cannot decode, written as U+FFFD (first: record 2" + std::string(tail)}},
+        {"varchar length byte beyond the field",
+         tableOf(0x32).field("V", 'V', 5).field("Q", 'Q', 4).field("_NullFlags", '0', 1, 0, 5)
+             .record({std::string("ab\0\0\x02", 5), bytes({1, 2, 3, 3}), bytes({0x03})})
+             .record({std::string("abcd\x09", 5), bytes({1, 2, 3, 0xFF}), bytes({0x03})}),
+         nullptr, 0,
+         Rows{{"text:ab", "bytes:" + bytes({1, 2, 3})}, {"text:abcd", "bytes:" + bytes({1, 2, 3})}},
+         {"field V: 1 value(s) have a length byte beyond the field's 4 bytes and were written whole (first: record 2)",
+          "field Q: 1 value(s) have a length byte beyond the field's 3 bytes and were written whole (first: record 2)"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.table.write(dir / "t.dbf");
+        if (c.cpg) writeBytes(dir / "t.cpg", c.cpg);
+        ReadOptions options;
+        options.codePageOverride = c.codePage;
+        auto reader = TableReader::open(dir / "t.dbf", options);
+        EXPECT_EQ(readAll(*reader), c.expected);
+        std::vector<std::string> warnings = reader->warnings();
+        std::erase_if(warnings, [](const std::string& w) { return contains(w, ".cpg file says"); });
+        EXPECT_EQ(warnings, c.warnings);
+    }
+}
+
 
 // ---------------------------------------------------------------------------------------------
 // Values kept in the memo file
