@@ -59,6 +59,7 @@ std::string padded(std::string_view text, std::size_t width) {
 
 std::string memoText(const dbf::TableLayout& layout) {
     if (layout.memoFile.empty()) return "none";
+    if (layout.memoNotRegular) return layout.memoFile + " (not a regular file)";
     return layout.memoMissing ? layout.memoFile + " (missing)" : layout.memoFile;
 }
 

@@ -227,6 +227,7 @@ private:
 
     std::string memoName_;
     bool memoMissing_ = false;
+    bool memoNotRegular_ = false;
     bool containerMissing_ = false;
     bool longNames_ = false;
 };
@@ -509,6 +510,10 @@ void DbfTableReader::openMemo() {
     if (!found) {
         // A FIFO or device under the memo's name is named as such, never opened (a FIFO would block).
         const auto other = findNonRegularFileIgnoringCase(path_.parent_path(), stem + expected);
+        if (other) {
+            memoName_ = displayName(*other);
+            memoNotRegular_ = true;
+        }
         const std::string reason =
             "memo file " + (other ? displayName(*other) + " is not a regular file" : stem + expected + " is missing");
         if (!options_.salvage) fail(reason);
@@ -1011,6 +1016,7 @@ TableLayout DbfTableReader::layout() const {
     layout.recordLength = header_.recordLength;
     layout.memoFile = memoName_;
     layout.memoMissing = memoMissing_;
+    layout.memoNotRegular = memoNotRegular_;
     layout.container = header_.backlink;
     layout.containerMissing = containerMissing_;
     layout.longNamesFromContainer = longNames_;

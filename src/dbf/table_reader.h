@@ -55,6 +55,7 @@ struct TableLayout {
     std::uint32_t recordLength = 0;
     std::string memoFile;             // the memo file's name; empty when no field needs one
     bool memoMissing = false;         // the memo file was not found (the table was opened anyway)
+    bool memoNotRegular = false;      // and what stands under its name is a FIFO, a device or a folder
     std::string container;            // the database container as the header names it; empty when none
     bool containerMissing = false;    // the container was not found (the table was opened anyway)
     bool longNamesFromContainer = false;

@@ -86,6 +86,9 @@ TEST(SidecarFiles, SomethingThatIsNoRegularFileIsNamedAsSuchAndNeverOpened) {
         salvage.salvage = true;
         const auto table = TableReader::open(dir / c.table, salvage);
         EXPECT_EQ(table->warnings(), std::vector<std::string>{c.reason + "; memo fields were left empty"});
+        // Described as what it is, not as missing.
+        EXPECT_TRUE(table->layout().memoMissing && table->layout().memoNotRegular);
+        EXPECT_EQ(table->layout().memoFile, c.reason.substr(10, c.reason.find(' ', 10) - 10));
     }
 }
 #endif
