@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "corvane_version.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
 #include "shell/main_window.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 int main(int argc, char** argv) {
     // Answered before any window system is reached, so it works on a machine without a display.
@@ -35,12 +35,12 @@ int main(int argc, char** argv) {
     const std::string localeName = QLocale::system().name().toStdString();
     conversion::TextSettings text;
     text.locale = conversion::TextLocale::fromName(localeName);
-    text.systemCodePage = dbf::systemCodePage();
-    text.windowsCodePage = dbf::windowsCodePageForLocale(localeName);
+    text.systemCodePage = codepage::systemCodePage();
+    text.windowsCodePage = codepage::windowsCodePageForLocale(localeName);
 
     settings::SettingsStore store;
     platform::QtDialogs dialogs;
-    shell::Form1 window({store, dialogs, util::ApplicationDataFolder(), text});
+    shell::Form1 window({store, dialogs, platform::ApplicationDataFolder(), text});
     window.Form_Load();
     window.show();
     return app.exec();

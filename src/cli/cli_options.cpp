@@ -8,7 +8,7 @@
 #include "cli/messages.h"
 #include "conversion/text_locale.h"
 #include "corvane_version.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "util/ascii_text.h"
 
 namespace corvane::cli {
@@ -207,8 +207,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                             : enc == "windows"                  ? OutputEncoding::Windows
                                                                 : OutputEncoding::Utf8WithBom;
     if (!sourceEncoding.empty()) {
-        const int codePage = dbf::codePageFromName(sourceEncoding, 1252);
-        if (codePage == 0 || !dbf::isSupportedCodePage(codePage))
+        const int codePage = codepage::codePageFromName(sourceEncoding, 1252);
+        if (codePage == 0 || !codepage::isSupportedCodePage(codePage))
             return usageError("--source-encoding: unknown code page \"" + sourceEncoding + "\"");
         o.sourceEncoding = sourceEncoding;
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "conversion/path_text.h"
-#include "platform/terminal.h"
+#include "cli/terminal.h"
 #include "util/shown_text.h"
 
 namespace corvane::cli {
@@ -65,7 +65,7 @@ void ProgressDisplay::show() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!wake_.wait_for(lock, kRefresh, [this] { return stop_; })) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        const std::string text = line(elapsed, static_cast<std::size_t>(std::max(20, platform::standardErrorColumns() - 1)));
+        const std::string text = line(elapsed, static_cast<std::size_t>(std::max(20, cli::standardErrorColumns() - 1)));
         std::fprintf(stderr, "\r%s\033[K", text.c_str());
         std::fflush(stderr);
     }

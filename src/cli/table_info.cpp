@@ -5,7 +5,7 @@
 
 #include "cli/messages.h"
 #include "cli/run_report.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "util/shown_text.h"
 #include "util/utf8_path.h"
 
@@ -100,7 +100,7 @@ std::string describeTableAsText(const std::string& path, const dbf::TableReader&
         out.append("  ").append(padded(label, 15)).append(util::shownText(value)).append("\n");
     };
     line("version", hexByte(table.version()) + " " + versionName(table.version()));
-    line("code page", dbf::codePageDisplayName(table.codePage()) + " (" + table.codePageSource() + ")");
+    line("code page", codepage::codePageDisplayName(table.codePage()) + " (" + table.codePageSource() + ")");
     line("records", std::to_string(layout.headerRecords) + " in the header, " + std::to_string(layout.fileRecords) +
                         " in the file");
     line("header length", std::to_string(layout.headerLength) + " bytes");
@@ -156,7 +156,7 @@ std::string describeTableAsJson(const std::string& path, const dbf::TableReader&
     };
     number("version", table.version());
     text("versionName", versionName(table.version()));
-    text("codePage", dbf::codePageDisplayName(table.codePage()));
+    text("codePage", codepage::codePageDisplayName(table.codePage()));
     text("codePageSource", table.codePageSource());
     number("headerRecords", layout.headerRecords);
     number("fileRecords", layout.fileRecords);

@@ -11,7 +11,7 @@
 #include "conversion/output_file.h"
 #include "conversion/record_lines.h"
 #include "conversion/record_ranges.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "dbf/table_reader.h"
 #include "util/ascii_text.h"
 #include "util/utf8_path.h"
@@ -31,7 +31,7 @@ bool isMissingContainer(const dbf::TableError& error) {
 std::string replacementWarning(std::uint64_t replaced, int codePage) {
     const bool one = replaced == 1;
     return std::to_string(replaced) + (one ? " character" : " characters") + " could not be written in " +
-           dbf::codePageDisplayName(codePage) + " and became \"?\"; UTF-8 keeps " + (one ? "it" : "them");
+           codepage::codePageDisplayName(codePage) + " and became \"?\"; UTF-8 keeps " + (one ? "it" : "them");
 }
 
 // "Processing: orders.dbf (12)", built in place so a record costs no allocation.
@@ -108,7 +108,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     std::unique_ptr<dbf::TableReader> table;
     try {
         table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), TableReadOptions(text));
-        result.codePage = dbf::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
+        result.codePage = codepage::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
         environment.tableOpened(table->layout().fileRecords);
     } catch (const dbf::TableError& e) {
         result.reason = e.what();

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "conversion/value_text.h"
-#include "dbf/code_page_ids.h"
-#include "dbf/text_decoder.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/text_decoder.h"
 #include "util/ascii_text.h"
 
 namespace corvane::conversion {
@@ -25,16 +25,16 @@ int codePageFor(OutputEncoding encoding, const TextSettings& text) {
     case OutputEncoding::Utf8:
     case OutputEncoding::Utf8WithBom: break;
     }
-    return dbf::kUtf8CodePage;
+    return codepage::kUtf8CodePage;
 }
 
 // The delimiter in the bytes of single-byte page `codePage`, when it comes back unchanged from the
 // trip into the page: otherwise the field rule would match a different text than the user chose.
-std::optional<std::string> delimiterInPage(std::string_view delimiter, int codePage, TextEncoder& encoder) {
+std::optional<std::string> delimiterInPage(std::string_view delimiter, int codePage, codepage::TextEncoder& encoder) {
     std::string encoded;
     encoder.encode(delimiter, encoded);
     std::string back;
-    dbf::TextDecoder::create(codePage)->decode(encoded, back);
+    codepage::TextDecoder::create(codePage)->decode(encoded, back);
     if (back != delimiter) return std::nullopt;
     return encoded;
 }
@@ -103,24 +103,24 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
       outCodePage_(codePageFor(encoding, text)),
       delimiter_(delimiter),
       fieldText_(std::string(delimiter), encloseInQuotes),
-      encoder_(TextEncoder::create(outCodePage_)),
+      encoder_(codepage::TextEncoder::create(outCodePage_)),
       pointSeparator_(text.locale.decimalSeparator() == ".") {
     const int storedPage = table.codePage();
     // Where the output's bytes hold the delimiter, lines are put together in them directly.
     std::optional<std::string> inOutput;
-    if (outCodePage_ == dbf::kUtf8CodePage) {
+    if (outCodePage_ == codepage::kUtf8CodePage) {
         inOutput = std::string(delimiter);
-    } else if (!dbf::isMultiByteCodePage(outCodePage_)) {
+    } else if (!codepage::isMultiByteCodePage(outCodePage_)) {
         inOutput = delimiterInPage(delimiter, outCodePage_, *encoder_);
     }
     if (inOutput) storedText_ = StoredTextField::create(storedPage, outCodePage_, delimiter, encloseInQuotes);
     direct_ = storedText_.has_value();
-    if (!storedText_ && outCodePage_ != dbf::kUtf8CodePage)
-        storedText_ = StoredTextField::create(storedPage, dbf::kUtf8CodePage, delimiter, encloseInQuotes);
+    if (!storedText_ && outCodePage_ != codepage::kUtf8CodePage)
+        storedText_ = StoredTextField::create(storedPage, codepage::kUtf8CodePage, delimiter, encloseInQuotes);
     // Without a table: text decoded into UTF-8, or the stored bytes of a table in the output's own
     // page with the field rule applied to them (a delimiter of several characters).
-    const bool ownPage = storedPage == outCodePage_ && outCodePage_ != dbf::kUtf8CodePage;
-    if (!storedText_ && inOutput && (outCodePage_ == dbf::kUtf8CodePage || ownPage)) direct_ = true;
+    const bool ownPage = storedPage == outCodePage_ && outCodePage_ != codepage::kUtf8CodePage;
+    if (!storedText_ && inOutput && (outCodePage_ == codepage::kUtf8CodePage || ownPage)) direct_ = true;
     if (direct_) {
         delimiter_ = *inOutput;
         fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
@@ -158,7 +158,7 @@ RecordLines::RecordLines(const RecordLines& other)
       delimiter_(other.delimiter_),
       fieldText_(other.fieldText_),
       storedText_(other.storedText_),
-      encoder_(TextEncoder::create(outCodePage_)),
+      encoder_(codepage::TextEncoder::create(outCodePage_)),
       pointSeparator_(other.pointSeparator_),
       shortValues_(other.shortValues_),
       shortValuesAsTheyAre_(other.shortValuesAsTheyAre_),
@@ -188,7 +188,7 @@ void RecordLines::reportUndecodable(dbf::TableReader& table) const {
 
 void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose) {
     // ASCII is the same in every output page here: no encoding pass needed.
-    if (!direct_ || outCodePage_ == dbf::kUtf8CodePage || ascii) {
+    if (!direct_ || outCodePage_ == codepage::kUtf8CodePage || ascii) {
         fieldText_.append(utf8, target, enclose);
     } else {
         encoded_.clear();

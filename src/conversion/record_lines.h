@@ -11,7 +11,7 @@
 #include "conversion/csv_field_text.h"
 #include "conversion/output_bytes.h"
 #include "conversion/stored_text_field.h"
-#include "conversion/text_encoder.h"
+#include "codepage/text_encoder.h"
 #include "dbf/table_reader.h"
 
 namespace corvane::conversion {
@@ -82,7 +82,7 @@ private:
     std::string delimiter_;     // in the bytes the line is assembled in
     CsvFieldText fieldText_;
     std::optional<StoredTextField> storedText_;  // when text comes as stored in a single-byte page
-    std::unique_ptr<TextEncoder> encoder_;
+    std::unique_ptr<codepage::TextEncoder> encoder_;
     bool pointSeparator_;       // numbers are written as stored
     bool shortValues_ = false;  // dates, logical values and integers may be written in place
     bool shortValuesAsTheyAre_ = false;  // and the field rule never changes them

@@ -8,9 +8,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "conversion/text_encoder.h"
-#include "dbf/code_page_ids.h"
-#include "dbf/text_decoder.h"
+#include "codepage/text_encoder.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/text_decoder.h"
 
 namespace corvane::conversion {
 
@@ -25,14 +25,14 @@ bool isOneCharacter(std::string_view text) {
 }
 
 bool isSingleBytePage(int codePage) {
-    return codePage != dbf::kUtf8CodePage && dbf::singleByteCharacters(codePage) != nullptr;
+    return codePage != codepage::kUtf8CodePage && codepage::singleByteCharacters(codePage) != nullptr;
 }
 
 }  // namespace
 
 std::optional<StoredTextField> StoredTextField::create(int storedPage, int linePage, std::string_view delimiter,
                                                        bool encloseInQuotes, bool wide) {
-    if (!isSingleBytePage(storedPage) || !(linePage == dbf::kUtf8CodePage || isSingleBytePage(linePage)))
+    if (!isSingleBytePage(storedPage) || !(linePage == codepage::kUtf8CodePage || isSingleBytePage(linePage)))
         return std::nullopt;
     // Without quotes the delimiter is looked for character by character, so a table can only
     // stand for a delimiter of one character.
@@ -45,9 +45,9 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
     const unsigned char first = blankDelimiter ? static_cast<unsigned char>(delimiter[0]) : 0;
     if (first != 0 && first < 0x80) field.third_ = first;  // a byte beyond ASCII needs the table anyway
 
-    const std::unique_ptr<dbf::TextDecoder> decoder = dbf::TextDecoder::create(storedPage);
-    const std::unique_ptr<TextEncoder> encoder =
-        linePage != storedPage && linePage != dbf::kUtf8CodePage ? TextEncoder::create(linePage) : nullptr;
+    const std::unique_ptr<codepage::TextDecoder> decoder = codepage::TextDecoder::create(storedPage);
+    const std::unique_ptr<codepage::TextEncoder> encoder =
+        linePage != storedPage && linePage != codepage::kUtf8CodePage ? codepage::TextEncoder::create(linePage) : nullptr;
     std::string character, bytes;
     for (unsigned b = 0; b < 256; ++b) {
         const char stored = static_cast<char>(b);

@@ -8,13 +8,13 @@
 #include <optional>
 
 #include "dbf/byte_order.h"
-#include "dbf/code_page_guess.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_guess.h"
+#include "codepage/code_page_ids.h"
 #include "dbf/database_container.h"
 #include "dbf/memo_file.h"
 #include "dbf/sidecar_files.h"
 #include "dbf/table_header.h"
-#include "dbf/text_decoder.h"
+#include "codepage/text_decoder.h"
 #include "util/c_file.h"
 #include "util/utf8_path.h"
 
@@ -164,7 +164,7 @@ private:
 
     int codePage_ = 0;
     std::string codePageSource_;
-    std::unique_ptr<TextDecoder> decoder_;
+    std::unique_ptr<codepage::TextDecoder> decoder_;
     bool guessCodePage_ = false;     // the table names no code page: its text may tell
     std::string unguessedNote_;      // said when the text does not tell either
     std::optional<MemoFile> memo_;
@@ -285,18 +285,18 @@ void DbfTableReader::chooseCodePage() {
         const auto stem = util::pathToUtf8(path_.stem());
         if (auto cpg = findFileIgnoringCase(path_.parent_path(), stem + ".cpg")) {
             const std::string text = readSmallFile(*cpg, 256);
-            fromCpg = codePageFromCpgText(text, ansi);
+            fromCpg = codepage::codePageFromCpgText(text, ansi);
             if (!fromCpg) notes_.push_back(displayName(*cpg) + " names a code page Corvane does not know; it was ignored");
         }
         int fromDriver = 0;
         std::string driverSource;
         bool namesNone = false;
         if (header_.family == TableFamily::DBase7 && !header_.driverName.empty()) {
-            fromDriver = codePageFromDriverName(header_.driverName, ansi);
+            fromDriver = codepage::codePageFromDriverName(header_.driverName, ansi);
             driverSource = "language driver " + header_.driverName;
         }
         if (!fromDriver && header_.family != TableFamily::DBase2) {
-            fromDriver = codePageFromLanguageDriver(header_.languageDriver, ansi);
+            fromDriver = codepage::codePageFromLanguageDriver(header_.languageDriver, ansi);
             namesNone = header_.languageDriver == 0;
             driverSource = namesNone ? "Windows code page of your language; language driver 0x00 names none"
                                      : "language driver " + hexByte(header_.languageDriver);
@@ -310,10 +310,10 @@ void DbfTableReader::chooseCodePage() {
             codePage_ = fromCpg;
             codePageSource_ = ".cpg file";
             if (fromDriver && fromDriver != fromCpg && header_.languageDriver != 0) {
-                codePageSource_ += " (the " + driverSource + " says " + codePageDisplayName(fromDriver) + ")";
-                notes_.push_back("the .cpg file says " + codePageDisplayName(fromCpg) + " and the " + driverSource +
-                                 " says " + codePageDisplayName(fromDriver) + "; the text was read as " +
-                                 codePageDisplayName(fromCpg));
+                codePageSource_ += " (the " + driverSource + " says " + codepage::codePageDisplayName(fromDriver) + ")";
+                notes_.push_back("the .cpg file says " + codepage::codePageDisplayName(fromCpg) + " and the " + driverSource +
+                                 " says " + codepage::codePageDisplayName(fromDriver) + "; the text was read as " +
+                                 codepage::codePageDisplayName(fromCpg));
             }
         } else if (fromDriver) {
             codePage_ = fromDriver;
@@ -326,28 +326,28 @@ void DbfTableReader::chooseCodePage() {
                               hexByte(header_.languageDriver);
             guessCodePage_ = true;
             unguessedNote_ = "the language driver " + hexByte(header_.languageDriver) + " is unknown; text was read as " +
-                             codePageDisplayName(ansi);
+                             codepage::codePageDisplayName(ansi);
         }
     }
-    if (!isSupportedCodePage(codePage_)) {
-        notes_.push_back(codePageDisplayName(codePage_) + " cannot be decoded here; text was read as " +
-                         codePageDisplayName(options_.ansiCodePage));
+    if (!codepage::isSupportedCodePage(codePage_)) {
+        notes_.push_back(codepage::codePageDisplayName(codePage_) + " cannot be decoded here; text was read as " +
+                         codepage::codePageDisplayName(options_.ansiCodePage));
         codePageSource_ += ", replaced by the ANSI code page";
         codePage_ = options_.ansiCodePage;
     }
-    decoder_ = TextDecoder::create(codePage_);
+    decoder_ = codepage::TextDecoder::create(codePage_);
 }
 
 // A table that names no code page is read in the one its text shows, when the text shows one clearly.
 void DbfTableReader::adoptCodePageOfText() {
-    const int guessed = guessCodePage(evidenceText(), codePage_);
-    if (guessed == 0 || !isSupportedCodePage(guessed)) {
+    const int guessed = codepage::guessCodePage(evidenceText(), codePage_);
+    if (guessed == 0 || !codepage::isSupportedCodePage(guessed)) {
         if (!unguessedNote_.empty()) notes_.push_back(unguessedNote_);
         return;
     }
     codePage_ = guessed;
     codePageSource_ = "guessed from the text";
-    decoder_ = TextDecoder::create(codePage_);
+    decoder_ = codepage::TextDecoder::create(codePage_);
     std::size_t i = 0;
     for (const auto& raw : header_.fields) {
         if (raw.type == '0') continue;
@@ -359,9 +359,9 @@ void DbfTableReader::adoptCodePageOfText() {
 // Field names, then the character values and text memos of records spread over the file, as stored.
 // Memos may lie anywhere in their file, so only a few are read per run of records.
 std::string DbfTableReader::evidenceText() {
-    TextEvidence evidence;
+    codepage::TextEvidence evidence;
     for (const auto& raw : header_.fields) evidence.add(raw.rawName);
-    const auto runs = evidenceRecordRuns(availableRecords_, header_.recordLength);
+    const auto runs = codepage::evidenceRecordRuns(availableRecords_, header_.recordLength);
     const bool storedText = storedText_;
     const auto unreadableCounts = unreadableCounts_;
     const auto firstUnreadable = firstUnreadable_;
@@ -370,7 +370,7 @@ std::string DbfTableReader::evidenceText() {
     const auto overlong = overlong_;
     storedText_ = true;
     std::vector<unsigned char> records;
-    for (const RecordRun& run : runs) {
+    for (const codepage::RecordRun& run : runs) {
         const std::size_t quota = evidence.size() + evidence.limit() / runs.size();
         records.resize(static_cast<std::size_t>(run.count * header_.recordLength));
         const std::uint64_t offset = header_.headerLength + run.first * header_.recordLength;
@@ -735,7 +735,7 @@ namespace {
 std::size_t wholeCharacters(int codePage, std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    if (codePage == kUtf8CodePage) {
+    if (codePage == codepage::kUtf8CodePage) {
         // The last character that starts within the last four bytes, when it needs more than are left.
         for (std::size_t back = 1; back <= std::min<std::size_t>(4, n); ++back) {
             const unsigned char c = p[n - back];
@@ -745,7 +745,7 @@ std::size_t wholeCharacters(int codePage, std::string_view bytes) {
         }
         return n;
     }
-    if (!isMultiByteCodePage(codePage)) return n;
+    if (!codepage::isMultiByteCodePage(codePage)) return n;
     // Double-byte pages: a lead byte takes the byte after it.
     const auto isLead = [codePage](unsigned char c) {
         if (codePage == 932) return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -771,7 +771,7 @@ std::size_t wholeCharacters(int codePage, std::string_view bytes) {
 std::string_view DbfTableReader::memoPiece(std::size_t fieldIndex, std::string_view stored, bool last) {
     if (plans_[fieldIndex].decoding == Decoding::MemoBytes || storedText_) return stored;
     const bool split = !last || !memoCarry_.empty();
-    if (split && (codePage_ == kUtf8CodePage || isMultiByteCodePage(codePage_))) {
+    if (split && (codePage_ == codepage::kUtf8CodePage || codepage::isMultiByteCodePage(codePage_))) {
         memoJoined_.assign(memoCarry_);
         memoJoined_.append(stored);
         const std::size_t whole = last ? memoJoined_.size() : wholeCharacters(codePage_, memoJoined_);
@@ -972,7 +972,7 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (const Tally& t = undecodable_[i]; t.values) {
             warningsText_.push_back("field " + fields_[i].name + ": " + std::to_string(t.values) + " value(s) hold bytes that " +
-                                    codePageDisplayName(codePage_) + " cannot decode, written as U+FFFD (first: record " +
+                                    codepage::codePageDisplayName(codePage_) + " cannot decode, written as U+FFFD (first: record " +
                                     std::to_string(t.first) + "); another source code page may read them");
         }
         if (const Tally& t = overlong_[i]; t.values) {

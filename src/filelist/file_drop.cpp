@@ -13,7 +13,7 @@
 
 #include "filelist/file_list.h"
 #include "platform/file_attributes.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::filelist {
 
@@ -108,7 +108,7 @@ void FileDrop::ListView1_OLEDragDrop(const QStringList& paths) {
 
 bool FileDrop::isFolder(const QString& path) const {
     // Both questions are asked; a path whose attributes cannot be read is taken for a file.
-    const bool listed = util::FileExists(path);
+    const bool listed = platform::FileExists(path);
     bool directory = false;
     try {
         directory = (context_.attributes(path) & platform::attribute::kDirectory) != 0;

@@ -13,11 +13,11 @@
 #include <QFile>
 #include <QSet>
 
-#include "conversion/text_encoder.h"
-#include "dbf/code_page_ids.h"
+#include "codepage/text_encoder.h"
+#include "codepage/code_page_ids.h"
 #include "platform/error_report.h"
 #include "platform/event_pump.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::filelist {
 
@@ -63,7 +63,7 @@ bool enterLevel(QStringList& folders, QStringList& level, Walk& walk) {
     platform::Steps& steps = walk.steps;
     for (qsizetype i = 0; i < folders.size(); ++i) {
         const QString folder = folders.at(i);
-        if (steps.test(108, [&] { return !util::FolderExists(folder); })) continue;
+        if (steps.test(108, [&] { return !platform::FolderExists(folder); })) continue;
         if (steps.test(110, [&] { return nativeLength(folder) >= kPathLimit; })) continue;
 
         std::optional<int> attributes;
@@ -164,14 +164,14 @@ std::size_t appendUtf8(char32_t c, char* out) {
 // The encoder of the last code page asked for, kept because the walk asks once per subfolder.
 struct EncoderCache {
     int codePage = 0;
-    std::unique_ptr<conversion::TextEncoder> encoder;
+    std::unique_ptr<codepage::TextEncoder> encoder;
     std::string bytes;
 
-    conversion::TextEncoder* get(int page) {
+    codepage::TextEncoder* get(int page) {
         if (page != codePage || !encoder) {
             codePage = page;
             try {
-                encoder = conversion::TextEncoder::create(page);
+                encoder = codepage::TextEncoder::create(page);
             } catch (const std::exception&) {
                 encoder.reset();
             }
@@ -187,7 +187,7 @@ void ProcessPendingEvents() {
     pump.pump();
 }
 
-int SystemAnsiCodePage() { return dbf::systemCodePage(); }
+int SystemAnsiCodePage() { return codepage::systemCodePage(); }
 
 bool GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& context) {
     // Level by level rather than one call per level, so a deep tree costs no deep stack; each folder
@@ -207,7 +207,7 @@ bool GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& cont
     platform::Steps& steps = walk.steps;
     for (const QStringList& level : levels) {
         for (const QString& found : level) {
-            if (steps.test(154, [&] { return !util::FolderExists(found); })) continue;
+            if (steps.test(154, [&] { return !platform::FolderExists(found); })) continue;
             if (!walk.yield(156)) return false;
             if (steps.test(158, [&] {
                     return !walk.aliases.contains(found) && !isBarred(found, context.attributes(found));
@@ -245,7 +245,7 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
 bool FileExistsEx(const QString& path) { return platform::IsRegularFile(path); }
 
 bool HasInvalidChars(const QString& name, int ansiCodePage) {
-    if (ansiCodePage == dbf::kUtf8CodePage) {
+    if (ansiCodePage == codepage::kUtf8CodePage) {
         // UTF-8 carries every character; only control codes and "?" are out, and the replacement
         // character that stands for bytes which are not UTF-8 (the name cannot be spelled back).
         return std::any_of(name.begin(), name.end(), [](QChar c) {
@@ -254,7 +254,7 @@ bool HasInvalidChars(const QString& name, int ansiCodePage) {
         });
     }
     thread_local EncoderCache cache;
-    conversion::TextEncoder* encoder = nullptr;
+    codepage::TextEncoder* encoder = nullptr;
     const qsizetype size = name.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = name.at(i).unicode();

@@ -16,9 +16,9 @@
 #include <string>
 #include <utility>
 
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "platform/window_look.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::settings {
 
@@ -70,7 +70,7 @@ const EncodingEntry kEncodings[] = {
 };
 
 QString codePageName(int codePage) {
-    return QString::fromStdString(dbf::codePageDisplayName(codePage));
+    return QString::fromStdString(codepage::codePageDisplayName(codePage));
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
 
 void OptionsPanel::RestoreStep(int step) {
     switch (step) {
-    case 136: Text3->setText(store_.ReadSetting(QStringLiteral("Output Folder"), util::GetDesktopFolder())); return;
+    case 136: Text3->setText(store_.ReadSetting(QStringLiteral("Output Folder"), platform::GetDesktopFolder())); return;
     case 138: Text4->setText(store_.ReadSetting(QStringLiteral("Other"), QStringLiteral("|"))); return;
     case 140: {
         const int value = SettingsStore::ToInteger(store_.ReadSetting(QStringLiteral("Check1"), QStringLiteral("1")));

@@ -35,7 +35,7 @@
 #include "platform/window_look.h"
 #include "shell/sample_files.h"
 #include "shell/window_conversion_environment.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 #include "util/shown_text.h"
 
 namespace corvane::shell {
@@ -241,7 +241,7 @@ void Form1::Form_Load() {
 
     steps.run(100, [&] { ApplySkin(); });
     const QString handPath = services_.applicationFolder + QStringLiteral("/HAND-M.CUR");
-    if (steps.test(102, [&] { return util::FileExists(handPath); })) {
+    if (steps.test(102, [&] { return platform::FileExists(handPath); })) {
         steps.run(104, [&] {
             const QPixmap hand(handPath);
             if (hand.isNull()) throw std::runtime_error("Invalid picture");
@@ -293,7 +293,7 @@ void Form1::PushButton2_Click() {
     }
     if (steps.test(106, [&] {
             const auto o = options_->conversionOptions();
-            return !(util::FolderExists(options_->Text3->text()) || o.saveLocation == conversion::SaveLocation::BesideSource);
+            return !(platform::FolderExists(options_->Text3->text()) || o.saveLocation == conversion::SaveLocation::BesideSource);
         })) {
         steps.run(154, [&] { showMessage(QStringLiteral("Folder does not exist. Please select another folder.")); });
         steps.run(158, [&] { isConverting_ = false; });

@@ -14,9 +14,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "dbf/text_decoder.h"
+#include "codepage/text_decoder.h"
 #include "filelist/file_list.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::shell {
 
@@ -33,7 +33,7 @@ constexpr int kSubstituteCode = '?';
 class CodeTable {
 public:
     explicit CodeTable(int codePage) {
-        std::unique_ptr<dbf::TextDecoder> decoder = dbf::TextDecoder::create(codePage);
+        std::unique_ptr<codepage::TextDecoder> decoder = codepage::TextDecoder::create(codePage);
         std::array<bool, 256> taken{};
         std::string utf8;
         for (int code = 1; code < 256; ++code) {
@@ -168,7 +168,7 @@ void LoadSampleFiles(filelist::FileList& list, SampleContext& context) {
     if (!sampleList.isEmpty()) {
         for (QString path : sampleList.split(QLatin1Char('|'))) {
             if (path.startsWith(recordedFolder)) path = folder + QLatin1Char('/') + path.mid(recordedFolder.size());
-            if (util::FileExists(path) && !list.ListContainsText(path)) list.Add(path);
+            if (platform::FileExists(path) && !list.ListContainsText(path)) list.Add(path);
         }
     }
     const bool open = context.dialogs.question(

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "filelist/folder_walk.h"
 #include "platform/dialogs.h"
 #include "settings/settings_store.h"
@@ -31,7 +31,7 @@ struct SampleContext {
     QString applicationTitle;
     // The scrambling works on the codes of a single-byte page: the Windows page of the user's
     // language, whatever the system's own character set.
-    int ansiCodePage = dbf::windowsCodePageForLocale(QLocale::system().name().toStdString());
+    int ansiCodePage = codepage::windowsCodePageForLocale(QLocale::system().name().toStdString());
     std::function<void()> yield = filelist::ProcessPendingEvents;
     // Bare names of the sample tables in a folder, in listing order. Only the tables: their memo
     // files (.dbt, .fpt) lie beside them and are no tables to convert.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "dbf/table_reader.h"
 #include "support/encoded_text.h"
 #include "support/table_builder.h"
@@ -105,7 +105,7 @@ std::vector<Guessed> guessedTables() {
           {"박지성", "인천광역시", "된장찌개"},
           {"최민준", "대구광역시", "노트북"},
           {"정수빈", "광주광역시", "텔레비전"}}},
-        {"Utf8", nullptr, kUtf8CodePage, {"NAME", "ГОРОД", "WARE"},
+        {"Utf8", nullptr, codepage::kUtf8CodePage, {"NAME", "ГОРОД", "WARE"},
          {{"Jürgen Müller", "München", "Weißwurst"},
           {"Иванов Иван", "Москва", "Молоко"},
           {"Françoise Lefèvre", "Genève", "Gruyère"},
@@ -194,7 +194,7 @@ TEST(CodePageGuess, ForgivesUtf8CutByTheFieldLength) {
     b.write(dir / "t.dbf");
 
     auto reader = TableReader::open(dir / "t.dbf");
-    EXPECT_EQ(reader->codePage(), kUtf8CodePage);
+    EXPECT_EQ(reader->codePage(), codepage::kUtf8CodePage);
 }
 
 struct Kept {

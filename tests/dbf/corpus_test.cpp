@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "dbf/table_reader.h"
 #include "dbf/value.h"
 #include "support/table_builder.h"
@@ -131,7 +131,7 @@ std::vector<Readable> readableTables() {
             .types = "CN",
             .records = 2,
             .rows = {{0, {"text:Номер", "number:36.30"}}, {1, {"text:Культ", "number:99.99"}}},
-            .codePage = kUtf8CodePage,
+            .codePage = codepage::kUtf8CodePage,
         },
         Readable{
             .file = "dbase_30.dbf",

@@ -18,7 +18,7 @@
 
 #include "support/qt/fake_dialogs.h"
 #include "support/table_builder.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::settings {
 namespace {
@@ -139,7 +139,7 @@ TEST_F(OptionsPanelTest, FirstStartShowsTheDefaultsAndStoresOneSelectionPerGroup
     window.restoreAll();
     p.RestoreEncoding();
 
-    EXPECT_EQ(p.Text3->text(), util::GetDesktopFolder());
+    EXPECT_EQ(p.Text3->text(), platform::GetDesktopFolder());
     EXPECT_TRUE(p.Text3->text().endsWith('/'));
     EXPECT_EQ(p.Text4->text(), "|");
     EXPECT_TRUE(p.Check1->isChecked());
@@ -149,7 +149,7 @@ TEST_F(OptionsPanelTest, FirstStartShowsTheDefaultsAndStoresOneSelectionPerGroup
     EXPECT_TRUE(p.Frame3->isEnabled());
     EXPECT_EQ(p.Encoding->currentIndex(), 0);
 
-    EXPECT_EQ(stored("Output Folder"), util::GetDesktopFolder());
+    EXPECT_EQ(stored("Output Folder"), platform::GetDesktopFolder());
     EXPECT_EQ(storedGroup(delimiterKeys()), QStringList({"True", "False", "False", "False", "False"}));
     EXPECT_EQ(storedGroup({"Option1", "Option2"}), QStringList({"True", "False"}));
     // Controls that kept their designed state wrote nothing.

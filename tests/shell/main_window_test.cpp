@@ -34,7 +34,7 @@
 #include "settings/settings_store.h"
 #include "support/qt/fake_dialogs.h"
 #include "support/table_builder.h"
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 namespace corvane::shell {
 namespace {
@@ -102,9 +102,9 @@ TEST_F(MainWindow, FirstStartOnAnEmptyStore) {
     EXPECT_TRUE(w.options().Option1->isChecked());
     EXPECT_TRUE(w.options().Check1->isChecked());
     EXPECT_EQ(w.options().Text4->text(), "|");
-    EXPECT_EQ(w.options().Text3->text(), util::GetDesktopFolder());
+    EXPECT_EQ(w.options().Text3->text(), platform::GetDesktopFolder());
     EXPECT_TRUE(w.options().Frame3->isEnabled());
-    EXPECT_EQ(setting("Output Folder"), util::GetDesktopFolder());
+    EXPECT_EQ(setting("Output Folder"), platform::GetDesktopFolder());
     EXPECT_EQ(setting("Snapshot"), "");  // no sample folder: recorded empty
     EXPECT_TRUE(dialogs.shown.empty());
     for (const char* name : {"ListView1", "PushButton1", "PushButton2", "PushButton3", "PushButton5", "PushButton6",
@@ -441,12 +441,12 @@ TEST_F(MainWindow, TheDesktopFolderIsTheDefaultWhereItExists) {
     const Account account(dir / "home");
     // Named in the account's user folders file, or Desktop by default.
     std::filesystem::create_directories(dir / "home/Desktop");
-    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home/Desktop") + "/");
+    EXPECT_EQ(platform::GetDesktopFolder(), q(dir / "home/Desktop") + "/");
     std::filesystem::create_directories(dir / "home/.config");
     std::ofstream(dir / "home/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Arbeitsfl\xC3\xA4" "che\"\n";
-    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home") + "/");  // named but missing: home
+    EXPECT_EQ(platform::GetDesktopFolder(), q(dir / "home") + "/");  // named but missing: home
     std::filesystem::create_directories(dir / "home/Arbeitsfl\xC3\xA4" "che");
-    EXPECT_EQ(util::GetDesktopFolder(), q(dir / "home/Arbeitsfl\xC3\xA4" "che") + "/");
+    EXPECT_EQ(platform::GetDesktopFolder(), q(dir / "home/Arbeitsfl\xC3\xA4" "che") + "/");
     EXPECT_EQ(start().options().Text3->text(), q(dir / "home/Arbeitsfl\xC3\xA4" "che") + "/");
 }
 

@@ -4,7 +4,7 @@
 
 // Mazovia (Polish) and Kamenicky (Czech/Slovak): DOS pages that FoxPro tables use but iconv lacks.
 // Both keep ASCII in the lower half and the box drawing of cp437 in the upper one.
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 inline constexpr int kMazoviaCodePage = 620;
 inline constexpr int kKamenickyCodePage = 895;
@@ -18,4 +18,4 @@ extern const UpperHalf kKamenickyUpperHalf;
 // The upper half of one of these two pages; nullptr for any other code page.
 const UpperHalf* dosUpperHalf(int codePage);
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -1,7 +1,7 @@
-#include "conversion/text_encoder.h"
+#include "codepage/text_encoder.h"
 
-#include "dbf/code_page_cache.h"
-#include "dbf/iconv_append.h"
+#include "codepage/code_page_cache.h"
+#include "codepage/iconv_append.h"
 
 #include <iconv.h>
 
@@ -13,10 +13,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "dbf/code_page_ids.h"
-#include "dbf/text_decoder.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/text_decoder.h"
 
-namespace corvane::conversion {
+namespace corvane::codepage {
 
 namespace {
 
@@ -84,7 +84,7 @@ struct ReverseTable {
 };
 
 std::unique_ptr<ReverseTable> buildReverseTable(int codePage) {
-    const std::array<char32_t, 256>* characters = dbf::singleByteCharacters(codePage);
+    const std::array<char32_t, 256>* characters = singleByteCharacters(codePage);
     if (characters == nullptr) return nullptr;
     auto table = std::make_unique<ReverseTable>();
     for (unsigned b = 0; b < 0x100; ++b) {
@@ -98,7 +98,7 @@ std::unique_ptr<ReverseTable> buildReverseTable(int codePage) {
 }
 
 const ReverseTable* cachedReverseTable(int codePage) {
-    return dbf::cachedForCodePage<ReverseTable>(codePage, buildReverseTable);
+    return cachedForCodePage<ReverseTable>(codePage, buildReverseTable);
 }
 
 class CopyEncoder final : public TextEncoder {
@@ -156,7 +156,7 @@ public:
 
         // Double-byte pages never need more bytes than UTF-8 does for the same text. A character the
         // page lacks, or bytes that are not UTF-8: one "?" for either.
-        dbf::iconvAppend(cd_, utf8, out, 1, [this](std::string_view rest, std::string& o) {
+        iconvAppend(cd_, utf8, out, 1, [this](std::string_view rest, std::string& o) {
             const Utf8Sequence seq = readUtf8(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
             o.push_back(kUnrepresentable);
             ++replaced_;
@@ -171,14 +171,14 @@ private:
 }  // namespace
 
 std::unique_ptr<TextEncoder> TextEncoder::create(int codePage) {
-    if (codePage == dbf::kUtf8CodePage) return std::make_unique<CopyEncoder>();
-    if (dbf::isMultiByteCodePage(codePage)) {
-        iconv_t cd = iconv_open(dbf::iconvCodePageName(codePage), "UTF-8");
+    if (codePage == kUtf8CodePage) return std::make_unique<CopyEncoder>();
+    if (isMultiByteCodePage(codePage)) {
+        iconv_t cd = iconv_open(iconvCodePageName(codePage), "UTF-8");
         if (cd != reinterpret_cast<iconv_t>(-1)) return std::make_unique<IconvEncoder>(cd);
     } else if (const ReverseTable* table = cachedReverseTable(codePage)) {
         return std::make_unique<SingleByteEncoder>(*table);
     }
-    throw std::invalid_argument("unsupported code page " + dbf::codePageDisplayName(codePage));
+    throw std::invalid_argument("unsupported code page " + codePageDisplayName(codePage));
 }
 
-}  // namespace corvane::conversion
+}  // namespace corvane::codepage

@@ -6,7 +6,7 @@
 
 // Code pages are named by their Windows number throughout: 1252, 866, 65001 for UTF-8, and our own
 // numbers 620 (Mazovia) and 895 (Kamenicky) for the two DOS pages that iconv does not know.
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 inline constexpr int kUtf8CodePage = 65001;
 
@@ -51,4 +51,4 @@ const char* iconvCodePageName(int codePage);
 // The double-byte Asian pages (932, 936, 949, 950), which go through iconv on every call.
 bool isMultiByteCodePage(int codePage);
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "cli/terminal.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 #endif
 
-namespace corvane::platform {
+namespace corvane::cli {
 
 bool isTerminal(std::FILE* stream) {
 #ifdef _WIN32
@@ -30,4 +30,4 @@ int standardErrorColumns() {
     return 80;
 }
 
-}  // namespace corvane::platform
+}  // namespace corvane::cli

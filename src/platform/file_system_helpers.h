@@ -3,7 +3,7 @@
 #include <QString>
 
 // Small questions to the file system. They never show anything: failures give false.
-namespace corvane::util {
+namespace corvane::platform {
 
 // The path names something that exists, a file or a folder (its modification time can be read).
 bool FileExists(const QString& path);
@@ -18,4 +18,4 @@ QString ApplicationFolder();
 QString ApplicationDataFolder();
 QString ApplicationDataFolderFor(const QString& programFolder);
 
-}  // namespace corvane::util
+}  // namespace corvane::platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::conversion {
+namespace corvane::codepage {
 
 // Turns UTF-8 into the bytes of the output code page. A character the code page cannot hold is
 // written as "?" and counted. Single-byte pages use a table built once; multi-byte pages go through
@@ -25,4 +25,4 @@ protected:
     std::uint64_t replaced_ = 0;
 };
 
-}  // namespace corvane::conversion
+}  // namespace corvane::codepage

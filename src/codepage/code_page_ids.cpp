@@ -1,4 +1,4 @@
-#include "dbf/code_page_ids.h"
+#include "codepage/code_page_ids.h"
 #include "util/ascii_text.h"
 
 #include <iconv.h>
@@ -15,9 +15,9 @@
 #include <map>
 #include <mutex>
 
-#include "dbf/dos_code_page_tables.h"
+#include "codepage/dos_code_page_tables.h"
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 namespace {
 
@@ -343,4 +343,4 @@ bool isSupportedCodePage(int codePage) {
     return supported;
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

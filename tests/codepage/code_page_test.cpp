@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "dbf/code_page_ids.h"
-#include "dbf/text_decoder.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/text_decoder.h"
 #include "support/table_builder.h"
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 namespace {
 
 using namespace std::string_view_literals;
@@ -292,4 +292,4 @@ TEST(TextDecoder, MazoviaCorpusTable) {
 }
 
 }  // namespace
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 // Turns bytes stored in one code page into UTF-8. Single-byte code pages go through a 256-entry
 // table built once; multi-byte ones through iconv. NUL bytes are dropped from every text.
@@ -28,4 +28,4 @@ public:
 // UTF-8, the multi-byte pages and unsupported ones. TextEncoder builds its reverse table from this.
 const std::array<char32_t, 256>* singleByteCharacters(int codePage);
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

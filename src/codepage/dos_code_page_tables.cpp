@@ -1,6 +1,6 @@
-#include "dbf/dos_code_page_tables.h"
+#include "codepage/dos_code_page_tables.h"
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 // cp437 with 17 positions given to Polish letters (ó already sits at 0xA2).
 const UpperHalf kMazoviaUpperHalf = {
@@ -33,4 +33,4 @@ const UpperHalf* dosUpperHalf(int codePage) {
     return nullptr;
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Finding the code page of a table whose header and sidecar name none, from the table's own text.
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 // Text of one table gathered as evidence: field names, character values, text memos. Only values
 // with a byte above 0x7F are kept (ASCII says nothing about the code page), each on a line of its
@@ -45,4 +45,4 @@ std::vector<RecordRun> evidenceRecordRuns(std::uint64_t records, std::uint32_t r
 // out. Where two pages read the text equally well, `preferred` (the page assumed otherwise) wins.
 int guessCodePage(std::string_view evidence, int preferred);
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

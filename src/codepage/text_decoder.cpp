@@ -1,7 +1,7 @@
-#include "dbf/text_decoder.h"
+#include "codepage/text_decoder.h"
 
-#include "dbf/code_page_cache.h"
-#include "dbf/iconv_append.h"
+#include "codepage/code_page_cache.h"
+#include "codepage/iconv_append.h"
 
 #include <iconv.h>
 
@@ -16,10 +16,10 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "dbf/code_page_ids.h"
-#include "dbf/dos_code_page_tables.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/dos_code_page_tables.h"
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 namespace {
 
@@ -299,4 +299,4 @@ std::unique_ptr<TextDecoder> TextDecoder::create(int codePage) {
     throw std::invalid_argument("unsupported code page " + codePageDisplayName(codePage));
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "conversion/text_encoder.h"
-#include "dbf/text_decoder.h"
+#include "codepage/text_encoder.h"
+#include "codepage/text_decoder.h"
 
-namespace corvane::conversion {
+namespace corvane::codepage {
 namespace {
 
 std::string encoded(int codePage, std::string_view utf8) {
@@ -73,7 +73,7 @@ TEST(TextEncoder, QuestionMarkForWhatThePageCannotHold) {
 
 TEST(TextEncoder, EveryByteSurvivesDecodeAndEncode) {
     for (int codePage : {437, 850, 852, 866, 1250, 1251, 1252, 620, 895}) {
-        auto decoder = dbf::TextDecoder::create(codePage);
+        auto decoder = TextDecoder::create(codePage);
         auto encoder = TextEncoder::create(codePage);
         std::string all;
         for (int b = 1; b < 256; ++b) {
@@ -106,4 +106,4 @@ TEST(TextEncoder, UnsupportedCodePage) {
 }
 
 }  // namespace
-}  // namespace corvane::conversion
+}  // namespace corvane::codepage

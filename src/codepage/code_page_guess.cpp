@@ -1,4 +1,4 @@
-#include "dbf/code_page_guess.h"
+#include "codepage/code_page_guess.h"
 
 #include <uchardet/uchardet.h>
 
@@ -8,11 +8,11 @@
 #include <span>
 #include <unordered_map>
 
-#include "dbf/code_page_cache.h"
-#include "dbf/code_page_ids.h"
-#include "dbf/text_decoder.h"
+#include "codepage/code_page_cache.h"
+#include "codepage/code_page_ids.h"
+#include "codepage/text_decoder.h"
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 namespace {
 
@@ -370,4 +370,4 @@ int guessCodePage(std::string_view evidence, int preferred) {
     return readingConfirmedByLanguage(evidence, preferred);
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

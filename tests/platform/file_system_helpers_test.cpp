@@ -1,4 +1,4 @@
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "support/table_builder.h"
 
-namespace corvane::util {
+namespace corvane::platform {
 namespace {
 
 QString q(const std::filesystem::path& p) {
@@ -23,4 +23,4 @@ TEST(ApplicationDataFolder, InstalledBesideBinElseTheProgramsOwnFolder) {
 }
 
 }  // namespace
-}  // namespace corvane::util
+}  // namespace corvane::platform

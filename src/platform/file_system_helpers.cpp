@@ -1,4 +1,4 @@
-#include "util/file_system_helpers.h"
+#include "platform/file_system_helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-namespace corvane::util {
+namespace corvane::platform {
 
 bool FileExists(const QString& path) {
     if (path.isEmpty()) return false;
@@ -44,4 +44,4 @@ QString ApplicationDataFolderFor(const QString& programFolder) {
     return FolderExists(installed) ? QDir::toNativeSeparators(installed) : programFolder;
 }
 
-}  // namespace corvane::util
+}  // namespace corvane::platform

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 // Tables built once per code page and shared by every conversion, also across threads. Each call
 // site (each `build` type) keeps its own cache.
@@ -18,4 +18,4 @@ const Table* cachedForCodePage(int codePage, Build build) {
     return it->second.get();
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage

@@ -13,8 +13,8 @@
 #include "cli/run_report.h"
 #include "cli/table_info.h"
 #include "conversion/create_csv.h"
-#include "dbf/code_page_ids.h"
-#include "platform/terminal.h"
+#include "codepage/code_page_ids.h"
+#include "cli/terminal.h"
 #include "util/utf8_path.h"
 
 namespace {
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     settings.jobs = o.jobs;
     const std::string localeName = o.localeName.empty() ? conversion::TextLocale::systemLocaleName() : o.localeName;
     settings.text.locale = conversion::TextLocale::fromName(localeName);
-    settings.text.systemCodePage = dbf::systemCodePage();
-    settings.text.windowsCodePage = dbf::windowsCodePageForLocale(localeName);
+    settings.text.systemCodePage = codepage::systemCodePage();
+    settings.text.windowsCodePage = codepage::windowsCodePageForLocale(localeName);
     settings.text.salvage = o.salvage;
     if (!o.sourceEncoding.empty())
-        settings.text.sourceCodePageOverride = dbf::codePageFromName(o.sourceEncoding, settings.text.windowsCodePage);
+        settings.text.sourceCodePageOverride = codepage::codePageFromName(o.sourceEncoding, settings.text.windowsCodePage);
 
     if (!o.info && o.conversion.saveLocation == conversion::SaveLocation::ToFolder) {
         std::error_code ec;
@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
     cli::BatchProgress progress;
     std::optional<cli::ProgressDisplay> display;
     // CSV on the same terminal would be torn apart by a progress line.
-    if (!o.quiet && platform::isTerminal(stderr) && !inputs.tables.empty() &&
-        !(toStandardOutput && platform::isTerminal(stdout))) {
+    if (!o.quiet && cli::isTerminal(stderr) && !inputs.tables.empty() &&
+        !(toStandardOutput && cli::isTerminal(stdout))) {
         for (const std::string& path : inputs.tables) {
             std::error_code ec;
             const auto bytes = std::filesystem::file_size(util::pathFromUtf8(path), ec);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace corvane::dbf {
+namespace corvane::codepage {
 
 // Appends iconv's conversion of `text` to `out`, growing `out` by up to `bytesPerInputByte` per
 // input byte. Where iconv meets bytes it cannot convert, `onBad(rest, out)` appends a replacement
@@ -40,4 +40,4 @@ void iconvAppend(iconv_t cd, std::string_view text, std::string& out, std::size_
     out.resize(used);
 }
 
-}  // namespace corvane::dbf
+}  // namespace corvane::codepage
