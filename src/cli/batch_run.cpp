@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "conversion/delimiter_text.h"
 #include "conversion/path_text.h"
 
 namespace corvane::cli {
@@ -52,6 +53,7 @@ private:
 
 std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string>& tables, const BatchSettings& settings,
                                                    BatchProgress& progress, const std::function<bool()>& cancelled) {
+    const std::string delimiter = conversion::DelimiterText(settings.options.delimiterChoice, settings.options.otherDelimiter);
     // Group by output path, groups in order of first appearance.
     std::vector<std::vector<std::size_t>> groups;
     std::map<std::string, std::size_t> groupOfPath;
@@ -77,8 +79,8 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
                 slot.records.store(0, std::memory_order_relaxed);
                 slot.table.store(i, std::memory_order_relaxed);
                 const std::string name = conversion::GetFileName(tables[i]);
-                results[i] = conversion::CreateCSVFromDBF(tables[i], settings.delimiter, name,
-                                                          settings.options.encloseInQuotes, environment);
+                results[i] = conversion::CreateCSVFromDBF(tables[i], delimiter, name, settings.options.encloseInQuotes,
+                                                          environment);
                 environment.flushRecords();
                 if (i < progress.tableBytes.size()) progress.bytesDone.fetch_add(progress.tableBytes[i]);
                 slot.table.store(BatchProgress::kIdle, std::memory_order_relaxed);

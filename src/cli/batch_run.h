@@ -14,8 +14,7 @@ namespace corvane::cli {
 inline constexpr unsigned kMaxJobs = 64;
 
 struct BatchSettings {
-    conversion::ConversionOptions options;
-    std::string delimiter;
+    conversion::ConversionOptions options;  // the one place that says the delimiter and quoting
     conversion::TextSettings text;
     unsigned jobs = 1;
 };

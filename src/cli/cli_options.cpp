@@ -17,12 +17,22 @@ namespace {
 
 const std::string kVersionLine = std::string("corvane-convert ") + kVersion;
 
-std::string delimiterFromWord(const std::string& word) {
-    if (word == "comma") return ",";
-    if (word == "comma-space") return ", ";
-    if (word == "semicolon") return ";";
-    if (word == "tab" || word == "\\t") return "\t";
-    return word;
+// The delimiter as the window's options hold it: one of the named choices, or any other text.
+void chooseDelimiter(const std::string& word, conversion::ConversionOptions& options) {
+    using conversion::DelimiterChoice;
+    options.otherDelimiter.clear();
+    if (word == "comma") {
+        options.delimiterChoice = DelimiterChoice::Comma;
+    } else if (word == "comma-space") {
+        options.delimiterChoice = DelimiterChoice::CommaSpace;
+    } else if (word == "semicolon") {
+        options.delimiterChoice = DelimiterChoice::Semicolon;
+    } else if (word == "tab" || word == "\\t") {
+        options.delimiterChoice = DelimiterChoice::Tab;
+    } else {
+        options.delimiterChoice = DelimiterChoice::OtherText;
+        options.otherDelimiter = word;
+    }
 }
 
 constexpr std::size_t kHelpNameWidth = 30;
@@ -185,7 +195,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         if (error != std::errc() || end != limit.data() + limit.size())
             return usageError("--limit: \"" + limit + "\" is not a number of records");
     }
-    o.delimiter = delimiterFromWord(delimiterWord);
+    chooseDelimiter(delimiterWord, o.conversion);
     if (fieldsOption->count() > 0) {
         o.conversion.fieldNames = fieldNames(fields);
         if (o.conversion.fieldNames.empty()) return usageError("--fields: a field name is missing in \"" + fields + "\"");

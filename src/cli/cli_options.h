@@ -9,8 +9,7 @@ namespace corvane::cli {
 
 struct CliOptions {
     std::vector<std::string> inputs;   // files and folders, in argument order
-    conversion::ConversionOptions conversion;
-    std::string delimiter = ",";
+    conversion::ConversionOptions conversion;  // the delimiter and quoting too, as the window holds them
     std::string extension = "dbf";
     bool recursive = false;
     std::string sourceEncoding;        // empty: each table's own code page

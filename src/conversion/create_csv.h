@@ -40,8 +40,10 @@ dbf::ReadOptions TableReadOptions(const TextSettings& text);
 std::vector<std::size_t> ChosenColumns(const std::vector<dbf::Field>& fields, const std::vector<std::string>& names);
 
 // Converts one table into its CSV file: a header line of field names, then one line per record,
-// CR LF after every line. Save location, output folder, encoding, and the command line's column
-// choice, record limit and trimming are read from the environment at the moment of the call.
+// CR LF after every line. The delimiter and quoting come from the arguments only, never from the
+// environment's options (front ends derive both from those options, in one place each). Save location,
+// output folder, encoding, and the command line's column choice, record limit and trimming are read
+// from the environment at the moment of the call.
 // Never throws; the result tells what happened.
 ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delimiter, std::string_view displayName,
                                   bool encloseInQuotes, ConversionEnvironment& environment);

@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
 
     cli::BatchSettings settings;
     settings.options = o.conversion;
-    settings.delimiter = o.delimiter;
     settings.jobs = o.jobs;
     const std::string localeName = o.localeName.empty() ? conversion::TextLocale::systemLocaleName() : o.localeName;
     settings.text.locale = conversion::TextLocale::fromName(localeName);
