@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -495,6 +497,10 @@ struct CodePageCase {
     int expectedCodePage;
     const char* expectedText;  // the bytes E0 E1 decoded
 };
+// A case is shown by its name, not as the bytes of the object.
+void PrintTo(const CodePageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TableReaderCodePage : public ::testing::TestWithParam<CodePageCase> {};
 
@@ -683,6 +689,10 @@ struct ValueCase {
     bool warns = false;
     std::uint8_t flags = 0;
 };
+// A case is shown by its name, not as the bytes of the object.
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TableReaderValue : public ::testing::TestWithParam<ValueCase> {};
 
@@ -975,6 +985,10 @@ struct MemoCase {
     std::uint32_t fptType;
     std::string expected;
 };
+// A case is shown by its name, not as the bytes of the object.
+void PrintTo(const MemoCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TableReaderMemo : public ::testing::TestWithParam<MemoCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,6 +40,10 @@ struct DropCase {
     std::vector<std::string> dropped;  // in the order of the drop
     Groups expected;
 };
+// A case is shown by its name, not as the bytes of the object.
+void PrintTo(const DropCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const DropCase kDropCases[] = {
     {"FilesInDropOrder", {"c.dbf", "a.dbf", "readme.txt"}, {"c.dbf", "a.dbf", "readme.txt"},

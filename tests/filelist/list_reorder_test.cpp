@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -76,6 +78,10 @@ struct DragCase {
     QStringList after;
     int selected;
 };
+// A case is shown by its name, not as the bytes of the object.
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const QStringList kABCD{"A", "B", "C", "D"};
 
