@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.text.windowsCodePage = (choice & 0x08) ? 1251 : 1252;
     environment.text.sourceCodePageOverride = kSourcePages[(choice >> 4) & 3];
     const bool quotes = ((choice >> 2 ^ choice >> 6) & 1) == 0;  // every delimiter with and without
-    (void)CreateCSVFromDBF(files.table.string(), kDelimiters[(choice >> 6) & 3], files.table.filename().string(), quotes, environment);
+    const std::string name = files.table.filename().string();
+    (void)CreateCSVFromDBF(files.table.string(), kDelimiters[(choice >> 6) & 3], name, quotes, environment);
     return 0;
 }

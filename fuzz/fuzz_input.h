@@ -115,7 +115,8 @@ inline std::string expandRuns(const std::uint8_t* data, std::size_t size) {
 inline TableFiles writeTableFiles(const std::uint8_t* data, std::size_t size) {
     const auto& dir = fuzzFolder();
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored)) std::filesystem::remove(entry.path(), ignored);
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ignored))
+        std::filesystem::remove(entry.path(), ignored);
 
     std::uint8_t head[kHeadBytes] = {};
     const std::size_t headSize = std::min(size, kHeadBytes);
