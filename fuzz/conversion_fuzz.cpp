@@ -1,12 +1,15 @@
-// libFuzzer target: the whole conversion of arbitrary bytes as a table (and its memo file) into CSV
-// bytes, through the same engine the window and the command line use. The last input byte picks the
-// output encoding, quoting, delimiter and source code page, so every writer path is reached.
+// libFuzzer target: the whole conversion of arbitrary bytes as a table (with its memo file and the
+// files beside it, see fuzz_input.h) into CSV bytes, through the same engine the window and the
+// command line use. The last input byte picks the output encoding, quoting, delimiter and source code
+// page, so every writer path is reached; the ranges flag cuts even a small table into ranges of
+// records that helper threads format.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "conversion/conversion_environment.h"
 #include "conversion/create_csv.h"
+#include "conversion/record_ranges.h"
 #include "fuzz_input.h"
 
 namespace {
@@ -29,7 +32,16 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::uint8_t choice = data[size - 1];
-    const auto table = corvane::fuzz::writeTableFiles(data, size - 1);
+    const auto files = corvane::fuzz::writeTableFiles(data, size - 1);
+
+    RangeSplitting& splitting = rangeSplitting();
+    if (files.flags & corvane::fuzz::kSplitRanges) {
+        splitting.minimumTableBytes = 0;
+        splitting.rangeBytes = std::uint64_t{64} << ((files.flags >> 2) & 7);
+        splitting.onlyOnIdleCores = false;
+    } else {
+        splitting = RangeSplitting{};
+    }
 
     static const TextLocale german = TextLocale::fromName("de_DE");
     static const TextLocale plain = TextLocale::fromName("C");
@@ -44,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     environment.text.windowsCodePage = (choice & 0x08) ? 1251 : 1252;
     environment.text.sourceCodePageOverride = kSourcePages[(choice >> 4) & 3];
     const bool quotes = ((choice >> 2 ^ choice >> 6) & 1) == 0;  // every delimiter with and without
-    (void)CreateCSVFromDBF(table.string(), kDelimiters[(choice >> 6) & 3], "t.dbf", quotes, environment);
+    const std::string name = files.table.filename().string();
+    (void)CreateCSVFromDBF(files.table.string(), kDelimiters[(choice >> 6) & 3], name, quotes, environment);
     return 0;
 }
