@@ -10,12 +10,6 @@ namespace corvane::dbf {
 
 namespace {
 
-std::string hexByte(std::uint8_t b) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
 void chooseFromTable(const TableHeader& header, const std::filesystem::path& path, int ansi, CodePageChoice& choice) {
     int fromCpg = 0;
     const auto stem = util::pathToUtf8(path.stem());

@@ -6,12 +6,6 @@ namespace corvane::dbf {
 
 namespace {
 
-std::string hexByte(std::uint8_t b) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
 void addReasoned(ReasonedTally& mine, const ReasonedTally& theirs) {
     if (theirs.tally.values && (mine.tally.values == 0 || theirs.tally.first < mine.tally.first))
         mine.firstReason = theirs.firstReason;

@@ -15,12 +15,6 @@ namespace {
 constexpr std::size_t kDBase2HeaderLength = 521;  // 8 bytes, 32 descriptors of 16, terminator
 constexpr std::size_t kBacklinkLength = 263;
 
-std::string hexByte(std::uint8_t b) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", b);
-    return text;
-}
-
 [[noreturn]] void fail(const std::string& tableName, const std::string& why) {
     throw TableError(tableName + ": " + why);
 }
@@ -315,6 +309,12 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         offset += f.length;
     }
     return h;
+}
+
+std::string hexByte(std::uint8_t b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
 }
 
 }  // namespace corvane::dbf

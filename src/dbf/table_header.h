@@ -9,6 +9,9 @@
 
 namespace corvane::dbf {
 
+// A byte as messages name it: "0x1A".
+std::string hexByte(std::uint8_t b);
+
 enum class TableFamily { DBase2, DBase, DBase7, FoxPro, VisualFoxPro };
 
 // A field as its descriptor stores it; the name is still in the table's code page.

@@ -55,6 +55,7 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
     Value v;
     memoField_ = kNoMemo;
     memoUndecodable_ = false;
+    memoCarry_.clear();  // what a memo left part-way kept of a split character is no part of this one
     const MemoPointer pointer = parseMemoPointer(cell, plan.length);
     if (pointer.kind == MemoPointer::Kind::Damaged) {
         memoFailed(fieldIndex, "memo pointer \"" + std::string(pointer.stored) + "\" is not a block number", false);
@@ -78,10 +79,7 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
     if (memo_->impossibleLengths() != impossibleBefore) found.memoImpossible.note(position_);
     if (end == MemoFile::End::EndOfFile) found.memoUnended.note(position_);
     v.continues = end == MemoFile::End::More;
-    if (v.continues) {
-        memoField_ = fieldIndex;
-        memoCarry_.clear();
-    }
+    if (v.continues) memoField_ = fieldIndex;
     v.kind = plan.decoding == Decoding::MemoBytes ? ValueKind::Bytes : ValueKind::Text;
     v.text = memoPiece(fieldIndex, stored, !v.continues);
     return v;

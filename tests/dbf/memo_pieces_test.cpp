@@ -83,6 +83,22 @@ TEST(MemoPieces, ALongMemoComesInBoundedPiecesThatAddUpToItsText) {
     }
 }
 
+TEST(MemoPieces, AMemoLeftPartWayLeavesNothingToTheNextOne) {
+    // A long UTF-8 memo whose first piece ends inside a character, read no further.
+    TempDir dir;
+    TableBuilder b(0x30);
+    b.memoStyle(MemoStyle::Fpt).field("NOTE", 'M', 4);
+    b.record({b.memo("x" + repeated("\xE2\x82\xAC", 100'000))}).record({b.memo("plain")});
+    b.write(dir / "t.dbf");
+    ReadOptions options;
+    options.codePageOverride = 65001;
+    auto reader = TableReader::open(dir / "t.dbf", options);
+    ASSERT_TRUE(reader->next());
+    ASSERT_TRUE(reader->value(0).continues);
+    ASSERT_TRUE(reader->next());
+    EXPECT_EQ(testing::describeValue(*reader, 0), "text:plain");
+}
+
 TEST(MemoPieces, StoredTextAndBinaryMemosComeAsStored) {
     TempDir dir;
     TableBuilder b(0x30);
