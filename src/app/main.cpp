@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -34,7 +35,16 @@ int main(int argc, char** argv) {
 
     const std::string localeName = QLocale::system().name().toStdString();
     conversion::TextSettings text;
+#if defined(_WIN32) || defined(__APPLE__)
+    // The regional settings live outside the environment here: Qt reads them.
     text.locale = conversion::TextLocale::fromName(localeName);
+    const std::string localeWarning = conversion::TextLocale::unknownLocaleWarning(localeName, localeName);
+#else
+    // As the command line: dates follow LC_TIME, numbers LC_NUMERIC (LC_ALL over both, LANG under).
+    text.locale = conversion::TextLocale::fromSystem();
+    const std::string localeWarning = conversion::TextLocale::unknownLocaleWarning(
+        conversion::TextLocale::systemLocaleName(), conversion::TextLocale::systemNumericLocaleName());
+#endif
     text.systemCodePage = codepage::systemCodePage();
     text.windowsCodePage = codepage::windowsCodePageForLocale(localeName);
 
@@ -43,5 +53,14 @@ int main(int argc, char** argv) {
     shell::Form1 window({store, dialogs, platform::ApplicationDataFolder(), text});
     window.Form_Load();
     window.show();
+    // A system locale ICU does not know: said once, when the window is up, and never again this run.
+    if (!localeWarning.empty()) {
+        QTimer::singleShot(0, &window, [&] {
+            QString warning = QString::fromStdString(localeWarning) + QLatin1Char('.');
+            warning[0] = warning[0].toUpper();
+            dialogs.message(&window, warning, window.windowTitle(),
+                            platform::MessageIcon::Warning);
+        });
+    }
     return app.exec();
 }

@@ -98,10 +98,18 @@ ParseOutcome usageError(const std::string& text) {
     return outcome;
 }
 
-std::string knownLocales() {
+struct LocaleListWanted {};
+
+// A few of the hundreds of locales ICU knows; --locale list names them all.
+std::string someKnownLocales() {
+    return "C, en_US, en_GB, de_DE, fr_FR, es_ES, pt_BR, ru_RU, ar_EG, hi_IN, th_TH, ja_JP, zh_CN and " +
+           std::to_string(conversion::TextLocale::knownNames().size() - 13) + " more (--locale list names them all)";
+}
+
+std::string allKnownLocales() {
     std::string names = "C";
-    for (std::string_view name : conversion::TextLocale::knownNames()) names.append(", ").append(name);
-    return names;
+    for (const std::string& name : conversion::TextLocale::knownNames()) names.append("\n").append(name);
+    return names + "\n";
 }
 
 }  // namespace
@@ -154,8 +162,13 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         ->option_text("PAGE");
     app.add_flag("-r,--recursive", o.recursive, "Also convert tables in the subfolders of folder arguments");
     app.add_option("--ext", o.extension, "Extension of the tables taken from folders (default: dbf)")->option_text("EXT");
-    app.add_option("--locale", o.localeName, "Locale for numbers and dates, e.g. en_US, de_DE, C (default: the system's)")
-        ->option_text("NAME");
+    app.add_option("--locale", o.localeName,
+                   "Locale for numbers and dates, e.g. en_US, de_DE, C (default: the system's); list names them all")
+        ->option_text("NAME")
+        // "list" is answered at once, before the tables that would otherwise be required are missed.
+        ->each([](const std::string& name) {
+            if (name == "list") throw LocaleListWanted{};
+        });
     app.add_option("-j,--jobs", o.jobs, "How many tables to convert at once (default: 1)")
         ->check(CLI::Range(1u, kMaxJobs).description(""))
         ->option_text("N");
@@ -179,6 +192,9 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     } catch (const CLI::CallForHelp&) {
         outcome.output = app.help();
         return outcome;
+    } catch (const LocaleListWanted&) {
+        outcome.output = allKnownLocales();
+        return outcome;
     } catch (const CLI::CallForVersion&) {
         outcome.output = kVersionLine + "\n";
         return outcome;
@@ -189,7 +205,7 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     if (o.json && !o.info) return usageError("--json goes with --info");
     if (delimiterWord.empty()) return usageError("--delimiter: the delimiter cannot be empty");
     if (!o.localeName.empty() && !conversion::TextLocale::isKnownName(o.localeName))
-        return usageError("--locale: unknown locale \"" + o.localeName + "\"; known locales: " + knownLocales());
+        return usageError("--locale: unknown locale \"" + o.localeName + "\"; known locales: " + someKnownLocales());
     if (limitOption->count() > 0) {
         const auto [end, error] = std::from_chars(limit.data(), limit.data() + limit.size(), o.conversion.recordLimit);
         if (error != std::errc() || end != limit.data() + limit.size())

@@ -1,10 +1,22 @@
 #include "conversion/text_locale.h"
 #include "util/ascii_text.h"
 
-#include <array>
+#include <unicode/dcfmtsym.h>
+#include <unicode/dtfmtsym.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/uloc.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <set>
 #include <utility>
 
 namespace corvane::conversion {
@@ -144,82 +156,138 @@ private:
     std::string& out_;
 };
 
-struct LocaleEntry {
-    std::string_view name;  // language_TERRITORY; the first entry of a language is its main locale
-    std::string_view decimal;
-    std::string_view date;
-    std::string_view time;
-    std::string_view am = "AM";
-    std::string_view pm = "PM";
+// ---- Locale data from ICU ----------------------------------------------------------------------
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// CLDR's texts are made for display: a no-break or narrow no-break space (en_US "1:04:05 PM" has
+// one) becomes a plain blank, as every reader of a CSV expects between a time and its AM/PM, and
+// direction marks (ar_EG puts one after each part of a date) are dropped: they are invisible and
+// only stand in the way of whoever reads the value back.
+std::string plainText(const icu::UnicodeString& text) {
+    icu::UnicodeString plain;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        i += U16_LENGTH(c);
+        if (c == 0x00A0 || c == 0x202F) {
+            plain.append(static_cast<UChar>(' '));
+        } else if (c != 0x200E && c != 0x200F && c != 0x061C) {
+            plain.append(c);
+        }
+    }
+    return utf8(plain);
+}
+
+enum class PatternPart { Date, Time };
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+std::optional<std::string> TextLocale::patternFromIcu(std::string_view icuPattern, bool time) {
+    // Literal text is always quoted in the result, so none of it reads as a letter there.
+    std::string out;
+    std::string literal;
+    bool seen[3] = {};
+    const auto flush = [&] {
+        if (literal.empty()) return;
+        out += '\'';
+        for (const char c : literal) out.append(c == '\'' ? "''" : std::string_view(&c, 1));
+        out += '\'';
+        literal.clear();
+    };
+    const auto field = [&](std::string_view letters, int which) {
+        flush();
+        out += letters;
+        seen[which] = true;
+    };
+    const std::string_view pattern = icuPattern;
+    std::size_t i = 0;
+    while (i < pattern.size()) {
+        const char c = pattern[i];
+        if (c == '\'') {
+            if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+                literal += '\'';
+                i += 2;
+                continue;
+            }
+            ++i;
+            while (i < pattern.size()) {
+                if (pattern[i] == '\'') {
+                    if (i + 1 < pattern.size() && pattern[i + 1] == '\'') {
+                        literal += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                literal += pattern[i++];
+            }
+            continue;
+        }
+        if (!isAsciiLetter(c)) {
+            literal += c;
+            ++i;
+            continue;
+        }
+        const std::size_t run = runLength(pattern, i);
+        i += run;
+        const bool two = run >= 2;
+        // Only numbers of the Gregorian calendar and the am/pm text can be written fast; a month
+        // name (MMM), a weekday, an era, a zone or fractions of a second cannot.
+        if (!time && c == 'd' && run <= 2) {
+            field(two ? "dd" : "d", 0);
+        } else if (!time && (c == 'M' || c == 'L') && run <= 2) {
+            field(two ? "MM" : "M", 1);
+        } else if (!time && c == 'y') {
+            field("yyyy", 2);
+        } else if (time && (c == 'H' || c == 'h') && run <= 2) {
+            field(std::string(two ? 2 : 1, c), 0);
+        } else if (time && c == 'm' && run <= 2) {
+            field(two ? "mm" : "m", 1);
+        } else if (time && c == 's' && run <= 2) {
+            field(two ? "ss" : "s", 2);
+        } else if (time && c == 'a') {
+            flush();
+            out += "AP";
+        } else {
+            return std::nullopt;
+        }
+    }
+    flush();
+    if (!seen[0] || !seen[1] || !seen[2]) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+// The locales ICU has data for, their languages (alone and with a script: "sr_Latn") and the
+// territories it knows.
+struct IcuCatalogue {
+    std::set<std::string> names;
+    std::set<std::string> languages;
+    std::set<std::string> regions;
 };
 
-// Short date and long time as the Windows regional settings give them (CLDR where Windows had
-// nothing clearer), decimal separators from CLDR.
-constexpr std::array kLocales{
-    LocaleEntry{"en_US", ".", "M/d/yyyy", "h:mm:ss AP"},
-    LocaleEntry{"en_GB", ".", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"en_AU", ".", "d/MM/yyyy", "h:mm:ss AP"},
-    LocaleEntry{"en_CA", ".", "yyyy-MM-dd", "h:mm:ss AP", "a.m.", "p.m."},
-    LocaleEntry{"en_NZ", ".", "d/MM/yyyy", "h:mm:ss AP", "a.m.", "p.m."},
-    LocaleEntry{"en_IE", ".", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"en_IN", ".", "dd-MM-yyyy", "HH:mm:ss"},
-    LocaleEntry{"en_ZA", ",", "yyyy/MM/dd", "HH:mm:ss"},
-    LocaleEntry{"de_DE", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"de_AT", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"de_CH", ".", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"de_LU", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"fr_FR", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"fr_BE", ",", "d/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"fr_CA", ",", "yyyy-MM-dd", "HH:mm:ss"},
-    LocaleEntry{"fr_CH", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"es_ES", ",", "dd/MM/yyyy", "H:mm:ss"},
-    LocaleEntry{"es_MX", ".", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"es_AR", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"it_IT", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"it_CH", ".", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"nl_NL", ",", "d-M-yyyy", "HH:mm:ss"},
-    LocaleEntry{"nl_BE", ",", "d/MM/yyyy", "H:mm:ss"},
-    LocaleEntry{"pt_BR", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"pt_PT", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"ca_ES", ",", "dd/MM/yyyy", "H:mm:ss"},
-    LocaleEntry{"cs_CZ", ",", "dd.MM.yyyy", "H:mm:ss"},
-    LocaleEntry{"sk_SK", ",", "d. M. yyyy", "H:mm:ss"},
-    LocaleEntry{"pl_PL", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"ru_RU", ",", "dd.MM.yyyy", "H:mm:ss"},
-    LocaleEntry{"uk_UA", ",", "dd.MM.yyyy", "H:mm:ss"},
-    LocaleEntry{"be_BY", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"bg_BG", ",", "d.M.yyyy 'г.'", "H:mm:ss 'ч.'"},
-    LocaleEntry{"sr_RS", ",", "d.M.yyyy.", "H:mm:ss"},
-    LocaleEntry{"hr_HR", ",", "d.M.yyyy.", "H:mm:ss"},
-    LocaleEntry{"sl_SI", ",", "d. MM. yyyy", "H:mm:ss"},
-    LocaleEntry{"hu_HU", ",", "yyyy. MM. dd.", "H:mm:ss"},
-    LocaleEntry{"ro_RO", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"el_GR", ",", "d/M/yyyy", "h:mm:ss AP", "π.μ.", "μ.μ."},
-    LocaleEntry{"tr_TR", ",", "d.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"sv_SE", ",", "yyyy-MM-dd", "HH:mm:ss"},
-    LocaleEntry{"sv_FI", ",", "yyyy-MM-dd", "HH:mm:ss"},
-    LocaleEntry{"nb_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"nn_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"no_NO", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"da_DK", ",", "dd-MM-yyyy", "HH:mm:ss"},
-    LocaleEntry{"fi_FI", ",", "d.M.yyyy", "H.mm.ss"},
-    LocaleEntry{"is_IS", ",", "d.M.yyyy", "HH:mm:ss"},
-    LocaleEntry{"et_EE", ",", "d.MM.yyyy", "H:mm:ss"},
-    LocaleEntry{"lv_LV", ",", "dd.MM.yyyy", "HH:mm:ss"},
-    LocaleEntry{"lt_LT", ",", "yyyy-MM-dd", "HH:mm:ss"},
-    LocaleEntry{"he_IL", ".", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"id_ID", ",", "dd/MM/yyyy", "HH.mm.ss"},
-    LocaleEntry{"vi_VN", ",", "dd/MM/yyyy", "HH:mm:ss"},
-    LocaleEntry{"ja_JP", ".", "yyyy/MM/dd", "H:mm:ss"},
-    LocaleEntry{"zh_CN", ".", "yyyy/M/d", "H:mm:ss"},
-    LocaleEntry{"zh_TW", ".", "yyyy/M/d", "tt hh:mm:ss", "上午", "下午"},
-    LocaleEntry{"ko_KR", ".", "yyyy-MM-dd", "tt h:mm:ss", "오전", "오후"},
-};
-
-
-TextLocale fromEntry(const LocaleEntry& entry) {
-    return TextLocale(std::string(entry.decimal), entry.date, entry.time, std::string(entry.am),
-                      std::string(entry.pm));
+const IcuCatalogue& icuCatalogue() {
+    static const IcuCatalogue catalogue = [] {
+        IcuCatalogue c;
+        for (int32_t i = 0, n = uloc_countAvailable(); i < n; ++i) {
+            const icu::Locale locale(uloc_getAvailable(i));
+            c.names.insert(locale.getName());
+            c.languages.insert(locale.getLanguage());
+            if (*locale.getScript() != '\0')
+                c.languages.insert(std::string(locale.getLanguage()) + '_' + locale.getScript());
+        }
+        for (const char* const* region = uloc_getISOCountries(); *region != nullptr; ++region) c.regions.insert(*region);
+        return c;
+    }();
+    return catalogue;
 }
 
 // A locale name without its code set and modifier ("de_DE.UTF-8@euro" -> "de_DE"); empty, "C" and
@@ -232,20 +300,116 @@ bool isIsoName(std::string_view name) {
     return name.empty() || name == "C" || name == "POSIX";
 }
 
-// The entry for a locale name: its own, else its language's main locale when `fallBack`; null when none.
-const LocaleEntry* findEntry(std::string_view name, bool fallBack) {
-    const std::size_t split = name.find_first_of("_-");
-    const std::string_view language = name.substr(0, split);
-    const std::string_view territory = split == std::string_view::npos ? std::string_view{} : name.substr(split + 1);
+// The ICU locale of a POSIX ("sr_RS.UTF-8@latin") or BCP 47 ("pt-BR") name: the code set dropped, a
+// script modifier made the script, other modifiers ("@euro") dropped; a script ICU has no data for
+// is dropped too, so its language's data is used rather than the root's. Nullopt when ICU has no
+// data for the language or does not know the territory.
+std::optional<icu::Locale> knownIcuLocale(std::string_view localeName) {
+    std::string id(baseName(localeName));
+    std::replace(id.begin(), id.end(), '-', '_');
+    const icu::Locale parsed(id.c_str());
+    if (parsed.isBogus()) return std::nullopt;
+    const IcuCatalogue& catalogue = icuCatalogue();
+    const std::string language = parsed.getLanguage();
+    if (language.empty() || catalogue.languages.count(language) == 0) return std::nullopt;
 
-    const LocaleEntry* languageMatch = nullptr;
-    for (const LocaleEntry& entry : kLocales) {
-        const std::string_view entryLanguage = entry.name.substr(0, entry.name.find('_'));
-        if (!util::equalsIgnoringAsciiCase(entryLanguage, language)) continue;
-        if (util::equalsIgnoringAsciiCase(entry.name.substr(entryLanguage.size() + 1), territory)) return &entry;
-        if (languageMatch == nullptr) languageMatch = &entry;
+    std::string script = parsed.getScript();
+    const std::size_t at = localeName.find('@');
+    if (at != std::string_view::npos) {
+        const std::string_view modifier = localeName.substr(at + 1, localeName.find('.', at) - at - 1);
+        if (util::equalsIgnoringAsciiCase(modifier, "latin")) script = "Latn";
+        if (util::equalsIgnoringAsciiCase(modifier, "cyrillic")) script = "Cyrl";
+        if (util::equalsIgnoringAsciiCase(modifier, "devanagari")) script = "Deva";
     }
-    return fallBack || territory.empty() ? languageMatch : nullptr;
+    if (!script.empty() && catalogue.languages.count(language + '_' + script) == 0) script.clear();
+
+    const std::string region = parsed.getCountry();
+    const bool numericRegion = region.size() == 3 && std::all_of(region.begin(), region.end(),
+                                                                 [](char c) { return c >= '0' && c <= '9'; });
+    if (!region.empty() && !numericRegion && catalogue.regions.count(region) == 0) return std::nullopt;
+
+    std::string full = language;
+    if (!script.empty()) full += '_' + script;
+    if (!region.empty() || *parsed.getVariant() != '\0') full += '_' + region;
+    if (*parsed.getVariant() != '\0') full += std::string("_") + parsed.getVariant();
+    icu::Locale locale(full.c_str());
+    // Gregorian years and latin digits: the fast writers write those, and a table's dates are
+    // Gregorian whatever the user's calendar (th_TH would otherwise count Buddhist years).
+    UErrorCode status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", "gregorian", status);
+    locale.setKeywordValue("numbers", "latn", status);
+    if (U_FAILURE(status) || locale.isBogus()) return std::nullopt;
+    return locale;
+}
+
+// A locale name ICU does not know stands for en_US, as it always has.
+icu::Locale icuLocaleOrEnglish(std::string_view localeName) {
+    if (auto locale = knownIcuLocale(localeName)) return *locale;
+    return *knownIcuLocale("en_US");
+}
+
+std::string decimalSeparatorOf(const icu::Locale& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(locale, status);
+    if (U_FAILURE(status)) return ".";
+    std::string separator = plainText(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    return separator.empty() ? "." : separator;
+}
+
+struct DateTimeTexts {
+    std::string date = "yyyy-MM-dd";
+    std::string time = "HH:mm:ss";
+    std::string am = "AM";
+    std::string pm = "PM";
+};
+
+std::optional<std::string> converted(const icu::UnicodeString& pattern, UErrorCode status, bool time) {
+    if (U_FAILURE(status)) return std::nullopt;
+    return TextLocale::patternFromIcu(plainText(pattern), time);
+}
+
+DateTimeTexts dateTimeTextsOf(const icu::Locale& locale) {
+    DateTimeTexts texts;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) generator.reset();
+
+    // The short date; should it name the month or the era, the locale's all-numeric date instead;
+    // failing that, ISO.
+    std::optional<std::string> date;
+    const std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
+    if (const auto* simple = dynamic_cast<const icu::SimpleDateFormat*>(shortDate.get())) {
+        icu::UnicodeString pattern;
+        date = converted(simple->toPattern(pattern), U_ZERO_ERROR, false);
+    }
+    if (!date && generator) {
+        status = U_ZERO_ERROR;
+        date = converted(generator->getBestPattern(icu::UnicodeString(u"yMd"), status), status, false);
+    }
+    if (date) texts.date = *date;
+
+    // Hours, minutes and seconds in the locale's own clock ("j": 12 or 24 hours), no zone; should
+    // that need a text the fast writers cannot write (a day period), the 24-hour clock; failing that, ISO.
+    if (generator) {
+        std::optional<std::string> time;
+        for (const char16_t* skeleton : {u"jms", u"Hms"}) {
+            status = U_ZERO_ERROR;
+            time = converted(generator->getBestPattern(icu::UnicodeString(skeleton), status), status, true);
+            if (time) break;
+        }
+        if (time) texts.time = *time;
+    }
+
+    status = U_ZERO_ERROR;
+    const icu::DateFormatSymbols symbols(locale, status);
+    int32_t count = 0;
+    const icu::UnicodeString* amPm = U_SUCCESS(status) ? symbols.getAmPmStrings(count) : nullptr;
+    if (amPm != nullptr && count >= 2) {
+        texts.am = plainText(amPm[0]);
+        texts.pm = plainText(amPm[1]);
+    }
+    return texts;
 }
 
 }  // namespace
@@ -320,29 +484,57 @@ TextLocale::TextLocale(std::string decimalSeparator, std::string_view datePatter
 }
 
 TextLocale TextLocale::fromName(std::string_view localeName) {
-    const std::string_view name = baseName(localeName);
-    if (isIsoName(name)) return TextLocale(".", "yyyy-MM-dd", "HH:mm:ss");
-    const LocaleEntry* entry = findEntry(name, true);
-    return fromEntry(entry != nullptr ? *entry : kLocales.front());
+    return fromNames(localeName, localeName);
+}
+
+TextLocale TextLocale::fromNames(std::string_view timeLocaleName, std::string_view numericLocaleName) {
+    const std::string decimal =
+        isIsoName(baseName(numericLocaleName)) ? "." : decimalSeparatorOf(icuLocaleOrEnglish(numericLocaleName));
+    if (isIsoName(baseName(timeLocaleName))) return TextLocale(decimal, "yyyy-MM-dd", "HH:mm:ss");
+    DateTimeTexts texts = dateTimeTextsOf(icuLocaleOrEnglish(timeLocaleName));
+    return TextLocale(decimal, texts.date, texts.time, std::move(texts.am), std::move(texts.pm));
 }
 
 bool TextLocale::isKnownName(std::string_view localeName) {
-    const std::string_view name = baseName(localeName);
-    return isIsoName(name) || findEntry(name, false) != nullptr;
+    return isIsoName(baseName(localeName)) || knownIcuLocale(localeName).has_value();
 }
 
-std::vector<std::string_view> TextLocale::knownNames() {
-    std::vector<std::string_view> names;
-    for (const LocaleEntry& entry : kLocales) names.push_back(entry.name);
-    return names;
+std::string TextLocale::unknownLocaleWarning(std::string_view timeLocaleName, std::string_view numericLocaleName) {
+    std::string names;
+    int count = 0;
+    for (const std::string_view name : {timeLocaleName, numericLocaleName}) {
+        if (isKnownName(name) || (count > 0 && name == timeLocaleName)) continue;
+        names.append(count++ > 0 ? " and \"" : "\"").append(name).append("\"");
+    }
+    if (count == 0) return {};
+    return (count > 1 ? "the locales " : "the locale ") + names + (count > 1 ? " are" : " is") +
+           " not known: dates, times and numbers are written as in en_US";
 }
 
-std::string TextLocale::systemLocaleName() {
-    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+std::vector<std::string> TextLocale::knownNames() {
+    const std::set<std::string>& names = icuCatalogue().names;
+    return {names.begin(), names.end()};
+}
+
+namespace {
+
+// The first of these environment variables that is set; "C" when none.
+std::string firstSet(std::initializer_list<const char*> variables) {
+    for (const char* variable : variables) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') return value;
     }
     return "C";
+}
+
+}  // namespace
+
+std::string TextLocale::systemLocaleName() {
+    return firstSet({"LC_ALL", "LC_TIME", "LANG"});
+}
+
+std::string TextLocale::systemNumericLocaleName() {
+    return firstSet({"LC_ALL", "LC_NUMERIC", "LANG"});
 }
 
 void TextLocale::appendDate(int year, int month, int day, std::string& out) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +17,30 @@ public:
     TextLocale(std::string decimalSeparator, std::string_view datePattern, std::string_view timePattern,
                std::string amText = "AM", std::string pmText = "PM");
 
-    // A locale by its name ("en_US", "de_DE.UTF-8", "ru_RU", "C", "POSIX"). Unknown territories fall
-    // back to their language, unknown languages to en_US; "C" and "POSIX" give ISO 8601 dates.
+    // A locale by its name ("en_US", "de_DE.UTF-8", "sr_RS@latin", "pt-BR", "C", "POSIX"), its
+    // patterns and texts taken from ICU's locale data (Gregorian calendar, latin digits). A language
+    // ICU does not know gives en_US; "C" and "POSIX" give ISO 8601 dates.
     static TextLocale fromName(std::string_view localeName);
-    // The locale the process runs under, from LC_ALL, LC_TIME, LANG (in that order); "C" when none.
+    // Dates and times as in `timeLocaleName`, the decimal separator as in `numericLocaleName`.
+    static TextLocale fromNames(std::string_view timeLocaleName, std::string_view numericLocaleName);
+    // The locale the process runs under, as POSIX orders it: dates and times from LC_ALL, LC_TIME,
+    // LANG; numbers from LC_ALL, LC_NUMERIC, LANG (the first set); "C" when none.
     static std::string systemLocaleName();
-    // Whether fromName has this very locale ("de_DE", "de", "de_DE.UTF-8", "C", "POSIX"), rather
-    // than another territory of its language or en_US.
+    static std::string systemNumericLocaleName();
+    static TextLocale fromSystem() { return fromNames(systemLocaleName(), systemNumericLocaleName()); }
+    // Whether ICU has data for this locale's language (and knows its territory, if it names one),
+    // or it is "C" / "POSIX"; fromName gives en_US for any other.
     static bool isKnownName(std::string_view localeName);
-    // The locales fromName has, as language_TERRITORY.
-    static std::vector<std::string_view> knownNames();
+    // For a front end that takes the system's locales (which nothing refuses): a warning when ICU
+    // does not know one of them (lower case, no full stop), else empty.
+    static std::string unknownLocaleWarning(std::string_view timeLocaleName, std::string_view numericLocaleName);
+    // The locales ICU has data for, as language[_Script][_TERRITORY], sorted.
+    static std::vector<std::string> knownNames();
+
+    // An ICU (CLDR) date pattern, or time pattern when `time`, in the letters above with every
+    // literal quoted; nullopt when it holds a field these patterns cannot write (a month name, a
+    // weekday, an era, a zone, a day period) or lacks one of its three numbers.
+    static std::optional<std::string> patternFromIcu(std::string_view icuPattern, bool time);
 
     const std::string& decimalSeparator() const { return decimalSeparator_; }
     // Every text this locale writes (separators, literals, AM/PM) is ASCII.

@@ -73,7 +73,7 @@ TEST(BashCompletion, OffersOptionsValuesAndTables) {
         {{"--s"}, {"--salvage", "--source-encoding", "--strict"}},
         {{"-d", "s"}, {"semicolon"}},
         {{"-e", ""}, {"system", "utf-8", "utf-8-bom", "windows"}},
-        {{"--locale", "de_"}, {"de_AT", "de_CH", "de_DE", "de_LU"}},
+        {{"--locale", "de_"}, {"de_AT", "de_BE", "de_CH", "de_DE", "de_IT", "de_LI", "de_LU"}},
         {{"-s", "cp86"}, {"cp861", "cp865", "cp866"}},
         {{"-o", ""}, {"-", "old"}},
         {{"--fields", ""}, {}},

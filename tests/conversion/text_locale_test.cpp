@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/text_locale.h"
 
@@ -21,38 +23,125 @@ std::string timeText(const TextLocale& locale, int hour, int minute, int second)
     return out;
 }
 
-TEST(TextLocale, BuiltInLocales) {
+TEST(TextLocale, LocalesFromIcu) {
+    // ICU's short date widened to four-digit years, its time with seconds in the locale's clock,
+    // Gregorian years and latin digits whatever the locale's own calendar and digits.
     const struct {
         const char* name;
         const char* separator;
         const char* date;       // 2024-01-05
-        const char* afternoon;  // 13:05:09
+        const char* afternoon;  // 13:04:05
         const char* midnight;   // 00:00:00
     } table[] = {
-        {"en_US", ".", "1/5/2024", "1:05:09 PM", "12:00:00 AM"},
-        {"de_DE", ",", "05.01.2024", "13:05:09", "00:00:00"},
-        {"C", ".", "2024-01-05", "13:05:09", "00:00:00"},
-        {"en_GB", ".", "05/01/2024", "13:05:09", "00:00:00"},
-        {"fr_FR", ",", "05/01/2024", "13:05:09", "00:00:00"},
-        {"ru_RU", ",", "05.01.2024", "13:05:09", "0:00:00"},
-        {"pl_PL", ",", "05.01.2024", "13:05:09", "00:00:00"},
-        {"ja_JP", ".", "2024/01/05", "13:05:09", "0:00:00"},
-        {"zh_CN", ".", "2024/1/5", "13:05:09", "0:00:00"},
-        {"sv_SE", ",", "2024-01-05", "13:05:09", "00:00:00"},
-        {"hu_HU", ",", "2024. 01. 05.", "13:05:09", "0:00:00"},
-        {"fi_FI", ",", "5.1.2024", "13.05.09", "0.00.00"},
-        {"bg_BG", ",", "5.1.2024 г.", "13:05:09 ч.", "0:00:00 ч."},
-        {"en_CA", ".", "2024-01-05", "1:05:09 p.m.", "12:00:00 a.m."},
-        {"ko_KR", ".", "2024-01-05", "오후 1:05:09", "오전 12:00:00"},
-        {"de_CH", ".", "05.01.2024", "13:05:09", "00:00:00"},
+        {"en_US", ".", "1/5/2024", "1:04:05 PM", "12:00:00 AM"},
+        {"en_GB", ".", "05/01/2024", "13:04:05", "00:00:00"},
+        {"de_DE", ",", "05.01.2024", "13:04:05", "00:00:00"},
+        {"fr_FR", ",", "05/01/2024", "13:04:05", "00:00:00"},
+        {"ru_RU", ",", "05.01.2024", "13:04:05", "00:00:00"},
+        {"ja_JP", ".", "2024/01/05", "13:04:05", "0:00:00"},
+        {"zh_CN", ".", "2024/1/5", "13:04:05", "00:00:00"},
+        {"ar_EG", ".", "5/1/2024", "1:04:05 \u0645", "12:00:00 \u0635"},
+        {"th_TH", ".", "5/1/2024", "13:04:05", "00:00:00"},
+        {"hi_IN", ".", "5/1/2024", "1:04:05 pm", "12:00:00 am"},
+        {"C", ".", "2024-01-05", "13:04:05", "00:00:00"},
+        {"pl_PL", ",", "5.01.2024", "13:04:05", "00:00:00"},
+        {"sv_SE", ",", "2024-01-05", "13:04:05", "00:00:00"},
+        {"hu_HU", ",", "2024. 01. 05.", "13:04:05", "0:00:00"},
+        {"fi_FI", ",", "5.1.2024", "13.04.05", "0.00.00"},
+        {"bg_BG", ",", "5.01.2024 \u0433.", "13:04:05 \u0447.", "00:00:00 \u0447."},
+        {"en_CA", ".", "1/5/2024", "1:04:05 p.m.", "12:00:00 a.m."},
+        {"ko_KR", ".", "2024. 1. 5.", "\uc624\ud6c4 1:04:05", "\uc624\uc804 12:00:00"},
+        {"de_CH", ".", "05.01.2024", "13:04:05", "00:00:00"},
+        {"fr_CA", ",", "2024-01-05", "13 h 04 min 05 s", "00 h 00 min 00 s"},
     };
     for (const auto& tc : table) {
         const TextLocale locale = TextLocale::fromName(tc.name);
         EXPECT_EQ(locale.decimalSeparator(), tc.separator) << tc.name;
         EXPECT_EQ(dateText(locale, 2024, 1, 5), tc.date) << tc.name;
-        EXPECT_EQ(timeText(locale, 13, 5, 9), tc.afternoon) << tc.name;
+        EXPECT_EQ(timeText(locale, 13, 4, 5), tc.afternoon) << tc.name;
         EXPECT_EQ(timeText(locale, 0, 0, 0), tc.midnight) << tc.name;
     }
+}
+
+TEST(TextLocale, EveryIcuLocaleWritesTheWholeDateAndTime) {
+    // Whatever a locale's patterns, the date keeps its year, month and day and the time its three
+    // numbers: none is lost to a pattern the fast writers cannot write.
+    const std::vector<std::string> names = TextLocale::knownNames();
+    ASSERT_GT(names.size(), 500u);
+    for (const std::string& name : names) {
+        const TextLocale locale = TextLocale::fromName(name);
+        const std::string date = dateText(locale, 2024, 11, 27);
+        const std::string time = timeText(locale, 14, 37, 58);
+        EXPECT_NE(date.find("2024"), std::string::npos) << name << ": " << date;
+        EXPECT_NE(date.find("11"), std::string::npos) << name << ": " << date;
+        EXPECT_NE(date.find("27"), std::string::npos) << name << ": " << date;
+        EXPECT_TRUE(time.find("14") != std::string::npos || time.find('2') != std::string::npos) << name << ": " << time;
+        EXPECT_NE(time.find("37"), std::string::npos) << name << ": " << time;
+        EXPECT_NE(time.find("58"), std::string::npos) << name << ": " << time;
+        EXPECT_FALSE(locale.decimalSeparator().empty()) << name;
+    }
+}
+
+TEST(TextLocale, IcuPatternsInTheseLetters) {
+    const struct {
+        const char* icu;
+        bool time;
+        std::optional<std::string> expected;
+    } table[] = {
+        {"M/d/yy", false, "M'/'d'/'yyyy"},
+        {"dd.MM.y", false, "dd'.'MM'.'yyyy"},
+        {"d.MM.yy 'г'.", false, "d'.'MM'.'yyyy' г.'"},
+        {"y/M/d", false, "yyyy'/'M'/'d"},
+        {"LL/dd/y", false, "MM'/'dd'/'yyyy"},
+        {"d 'de' M 'it''s'", false, std::nullopt},  // no year
+        {"d MMM y", false, std::nullopt},           // a month name
+        {"EEE d/M/y", false, std::nullopt},         // a weekday
+        {"d/M/y G", false, std::nullopt},           // an era
+        {"h:mm:ss a", true, "h':'mm':'ss' 'AP"},
+        {"a h:mm:ss", true, "AP' 'h':'mm':'ss"},
+        {"HH 'h' mm 'min' ss 's'", true, "HH' h 'mm' min 'ss' s'"},
+        {"H.mm.ss", true, "H'.'mm'.'ss"},
+        {"Bh:mm:ss", true, std::nullopt},    // a day period
+        {"HH:mm:ss z", true, std::nullopt},  // a zone
+        {"K:mm:ss a", true, std::nullopt},   // hours 0-11
+        {"HH:mm", true, std::nullopt},       // no seconds
+    };
+    for (const auto& tc : table) EXPECT_EQ(TextLocale::patternFromIcu(tc.icu, tc.time), tc.expected) << tc.icu;
+}
+
+TEST(TextLocale, KnownNames) {
+    const struct {
+        const char* name;
+        bool known;
+    } table[] = {
+        {"en_US", true},    {"de_DE.UTF-8@euro", true}, {"pt-BR", true},  {"sr_RS@latin", true},
+        {"de_BE", true},    {"th_TH", true},            {"ar", true},     {"es_419", true},
+        {"C", true},        {"POSIX", true},            {"C.UTF-8", true}, {"xx_YY", false},
+        {"de_XX", false},   {"english", false},         {"?", false},
+    };
+    for (const auto& tc : table) EXPECT_EQ(TextLocale::isKnownName(tc.name), tc.known) << tc.name;
+    const std::vector<std::string> names = TextLocale::knownNames();
+    for (const char* name : {"en_US", "de_DE", "ar_EG", "th_TH", "hi_IN", "sr_Latn_RS"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    EXPECT_EQ(TextLocale::unknownLocaleWarning("de_DE.UTF-8", "C"), "");
+    EXPECT_EQ(TextLocale::unknownLocaleWarning("xx_YY", "xx_YY"),
+              "the locale \"xx_YY\" is not known: dates, times and numbers are written as in en_US");
+    EXPECT_EQ(TextLocale::unknownLocaleWarning("de_DE", "zz"),
+              "the locale \"zz\" is not known: dates, times and numbers are written as in en_US");
+    EXPECT_EQ(TextLocale::unknownLocaleWarning("qq", "zz"),
+              "the locales \"qq\" and \"zz\" are not known: dates, times and numbers are written as in en_US");
+}
+
+TEST(TextLocale, DatesAndNumbersFromTwoLocales) {
+    const TextLocale usDatesGermanNumbers = TextLocale::fromNames("en_US.UTF-8", "de_DE.UTF-8");
+    EXPECT_EQ(dateText(usDatesGermanNumbers, 2024, 1, 5), "1/5/2024");
+    EXPECT_EQ(timeText(usDatesGermanNumbers, 13, 4, 5), "1:04:05 PM");
+    EXPECT_EQ(usDatesGermanNumbers.decimalSeparator(), ",");
+    const TextLocale isoDatesFrenchNumbers = TextLocale::fromNames("C", "fr_FR");
+    EXPECT_EQ(dateText(isoDatesFrenchNumbers, 2024, 1, 5), "2024-01-05");
+    EXPECT_EQ(isoDatesFrenchNumbers.decimalSeparator(), ",");
+    EXPECT_EQ(TextLocale::fromNames("de_DE", "POSIX").decimalSeparator(), ".");
 }
 
 TEST(TextLocale, NamesAreNormalisedAndFallBack) {
@@ -68,9 +157,12 @@ TEST(TextLocale, NamesAreNormalisedAndFallBack) {
         {"DE_de", "05.01.2024", ","},
         {"de_CH.UTF-8", "05.01.2024", "."},
         {"de", "05.01.2024", ","},         // language alone: its main locale
-        {"de_BE", "05.01.2024", ","},      // unknown territory: the language's main locale
+        {"de_BE", "05.01.2024", ","},
+        {"de_JP", "05.01.2024", ","},      // a territory without data of its own: the language's
         {"pt_AO", "05/01/2024", ","},
-        {"nl_SR", "5-1-2024", ","},
+        {"nl_SR", "05-01-2024", ","},
+        {"sr_RS@latin", "5.1.2024.", ","},
+        {"ar-EG", "5/1/2024", "."},
         {"xx_YY", "1/5/2024", "."},        // unknown language: en_US
         {"en_US.ISO-8859-1", "1/5/2024", "."},
         {"", "2024-01-05", "."},
@@ -159,6 +251,38 @@ TEST(TextLocale, SystemLocaleNameFromEnvironment) {
         const ScopedEnv lang("LANG", tc.lang);
         EXPECT_EQ(TextLocale::systemLocaleName(), tc.expected);
     }
+}
+
+TEST(TextLocale, SystemNumericLocaleNameFromEnvironment) {
+    // POSIX order: LC_ALL over LC_NUMERIC over LANG; LC_TIME says nothing about numbers.
+    const struct {
+        const char* all;
+        const char* numeric;
+        const char* time;
+        const char* lang;
+        const char* expectedNumeric;
+        const char* expectedTime;
+    } table[] = {
+        {"de_DE.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8", "en_GB.UTF-8", "de_DE.UTF-8", "de_DE.UTF-8"},
+        {"", "fr_FR.UTF-8", "ja_JP.UTF-8", "en_GB.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8"},
+        {nullptr, nullptr, "ja_JP.UTF-8", "en_GB.UTF-8", "en_GB.UTF-8", "ja_JP.UTF-8"},
+        {nullptr, "ru_RU.UTF-8", nullptr, nullptr, "ru_RU.UTF-8", "C"},
+        {"", "", "", "", "C", "C"},
+    };
+    for (const auto& tc : table) {
+        const ScopedEnv all("LC_ALL", tc.all);
+        const ScopedEnv numeric("LC_NUMERIC", tc.numeric);
+        const ScopedEnv time("LC_TIME", tc.time);
+        const ScopedEnv lang("LANG", tc.lang);
+        EXPECT_EQ(TextLocale::systemNumericLocaleName(), tc.expectedNumeric);
+        EXPECT_EQ(TextLocale::systemLocaleName(), tc.expectedTime);
+    }
+    const ScopedEnv all("LC_ALL", nullptr);
+    const ScopedEnv numeric("LC_NUMERIC", "de_DE.UTF-8");
+    const ScopedEnv time("LC_TIME", "en_US.UTF-8");
+    const TextLocale system = TextLocale::fromSystem();
+    EXPECT_EQ(dateText(system, 2024, 1, 5), "1/5/2024");
+    EXPECT_EQ(system.decimalSeparator(), ",");
 }
 
 }  // namespace

@@ -45,7 +45,16 @@ int main(int argc, char** argv) {
     settings.options = o.conversion;
     settings.jobs = o.jobs;
     const std::string localeName = o.localeName.empty() ? conversion::TextLocale::systemLocaleName() : o.localeName;
-    settings.text.locale = conversion::TextLocale::fromName(localeName);
+    // Without --locale, dates follow LC_TIME and numbers LC_NUMERIC; a system locale ICU does not know
+    // is not refused as --locale is, but said.
+    if (o.localeName.empty()) {
+        settings.text.locale = conversion::TextLocale::fromSystem();
+        const std::string warning = conversion::TextLocale::unknownLocaleWarning(
+            localeName, conversion::TextLocale::systemNumericLocaleName());
+        if (!warning.empty() && !o.quiet) std::cerr << cli::warningLine(warning);
+    } else {
+        settings.text.locale = conversion::TextLocale::fromName(localeName);
+    }
     settings.text.systemCodePage = codepage::systemCodePage();
     settings.text.windowsCodePage = codepage::windowsCodePageForLocale(localeName);
     settings.text.salvage = o.salvage;
