@@ -49,7 +49,7 @@ bool isUtf8(std::string_view s) {
         const std::size_t length = util::utf8LengthFromLead(p[i]);
         if (length == 0) return false;
         std::size_t k = 1;
-        while (k < length && !isLineEnd(s, i + k) && (p[i + k] & 0xC0) == 0x80) ++k;
+        while (k < length && !isLineEnd(s, i + k) && util::isUtf8Continuation(p[i + k])) ++k;
         if (k < length) {
             if (!isLineEnd(s, i + k)) return false;
             i += k;  // cut off by the end of its value
@@ -324,7 +324,7 @@ bool decodesCleanly(int codePage, std::string_view text) {
     TextDecoder::create(codePage)->decode(text, decoded);
     std::size_t characters = 0, undecodable = 0;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if ((static_cast<unsigned char>(decoded[i]) & 0xC0) != 0x80) ++characters;
+        if (!util::isUtf8Continuation(static_cast<unsigned char>(decoded[i]))) ++characters;
         if (decoded.compare(i, 3, "\xEF\xBF\xBD") == 0) ++undecodable;
     }
     return undecodable <= kMaxUndecodable * characters;

@@ -10,6 +10,7 @@
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
 #include "util/ascii_text.h"
+#include "util/utf8.h"
 
 namespace corvane::conversion {
 
@@ -313,7 +314,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
             std::size_t cut = decidedLength(pieceText_, delimiter_);
             // A line in UTF-8 is encoded as it goes: never between the bytes of one character.
             while (!direct_ && cut > 0 && cut < pieceText_.size() &&
-                   (static_cast<unsigned char>(pieceText_[cut]) & 0xC0) == 0x80)
+                   util::isUtf8Continuation(static_cast<unsigned char>(pieceText_[cut])))
                 --cut;
             waiting.assign(pieceText_, cut);
             appendPart(std::string_view(pieceText_).substr(0, cut));

@@ -31,6 +31,11 @@ inline std::size_t encodeUtf8(char32_t c, char* out) {
     return 4;
 }
 
+// Whether `c` continues a sequence rather than starting one.
+inline bool isUtf8Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
 // How many bytes the sequence a lead byte starts takes: 1 to 4, or 0 for a byte that starts no
 // well-formed sequence (a continuation byte, C0, C1, F5 and up).
 inline std::size_t utf8LengthFromLead(unsigned char lead) {

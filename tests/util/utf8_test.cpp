@@ -67,6 +67,7 @@ TEST(Utf8, EveryCodePointComesBack) {
         unsigned char bytes[4];
         const std::size_t length = encodeUtf8(c, reinterpret_cast<char*>(bytes));
         const Utf8Character back = decodeUtf8(bytes, length);
+        for (std::size_t k = 0; k < length; ++k) ASSERT_EQ(isUtf8Continuation(bytes[k]), k != 0);
         ASSERT_TRUE(back.valid && back.codePoint == c && back.length == length && utf8LengthFromLead(bytes[0]) == length)
             << std::hex << static_cast<unsigned>(c);
     }
