@@ -11,6 +11,8 @@
 #include "codepage/code_page_cache.h"
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
+#include "util/byte_runs.h"
+#include "util/utf8.h"
 
 namespace corvane::codepage {
 
@@ -40,33 +42,24 @@ bool isLikelyCharacter(char32_t c) {
 // True when the evidence is UTF-8 with enough characters beyond ASCII. A sequence cut off at the end
 // of a value (a field too short for its last character) is forgiven.
 bool isUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t characters = 0;
-    std::size_t i = 0;
+    std::size_t i = util::asciiRun(p, s.size());
     while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const std::size_t length = util::utf8LengthFromLead(p[i]);
         if (length == 0) return false;
-        char32_t code = c & (0x7F >> length);
         std::size_t k = 1;
-        for (; k < length && !isLineEnd(s, i + k); ++k) {
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            code = (code << 6) | (t & 0x3F);
+        while (k < length && !isLineEnd(s, i + k) && util::isUtf8Continuation(p[i + k])) ++k;
+        if (k < length) {
+            if (!isLineEnd(s, i + k)) return false;
+            i += k;  // cut off by the end of its value
+        } else {
+            const util::Utf8Character c = util::decodeUtf8(p + i, length);
+            if (!c.valid || !isLikelyCharacter(c.codePoint)) return false;
+            ++characters;
+            i += length;
         }
-        if (k < length) {  // cut off by the end of its value
-            i += k;
-            continue;
-        }
-        if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF) || !isLikelyCharacter(code)) {
-            return false;
-        }
-        ++characters;
-        i += length;
+        i += util::asciiRun(p + i, s.size() - i);
     }
     return characters >= kMinUtf8Characters;
 }
@@ -331,7 +324,7 @@ bool decodesCleanly(int codePage, std::string_view text) {
     TextDecoder::create(codePage)->decode(text, decoded);
     std::size_t characters = 0, undecodable = 0;
     for (std::size_t i = 0; i < decoded.size(); ++i) {
-        if ((static_cast<unsigned char>(decoded[i]) & 0xC0) != 0x80) ++characters;
+        if (!util::isUtf8Continuation(static_cast<unsigned char>(decoded[i]))) ++characters;
         if (decoded.compare(i, 3, "\xEF\xBF\xBD") == 0) ++undecodable;
     }
     return undecodable <= kMaxUndecodable * characters;

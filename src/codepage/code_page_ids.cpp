@@ -1,8 +1,6 @@
 #include "codepage/code_page_ids.h"
 #include "util/ascii_text.h"
 
-#include <iconv.h>
-
 #if __has_include(<langinfo.h>)
 #include <langinfo.h>
 #include <locale.h>
@@ -16,6 +14,7 @@
 #include <mutex>
 
 #include "codepage/dos_code_page_tables.h"
+#include "codepage/iconv_conversion.h"
 
 namespace corvane::codepage {
 
@@ -331,14 +330,8 @@ bool isSupportedCodePage(int codePage) {
     std::lock_guard lock(mutex);
     if (auto it = answers.find(codePage); it != answers.end()) return it->second;
     bool supported = true;
-    for (auto [to, from] : {std::pair{"UTF-8", name}, std::pair{name, "UTF-8"}}) {
-        iconv_t cd = iconv_open(to, from);
-        if (cd == reinterpret_cast<iconv_t>(-1)) {
-            supported = false;
-        } else {
-            iconv_close(cd);
-        }
-    }
+    for (auto [to, from] : {std::pair{"UTF-8", name}, std::pair{name, "UTF-8"}})
+        supported = supported && IconvConversion(to, from).isOpen();
     answers.emplace(codePage, supported);
     return supported;
 }

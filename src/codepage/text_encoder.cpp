@@ -1,75 +1,24 @@
 #include "codepage/text_encoder.h"
 
 #include "codepage/code_page_cache.h"
-#include "codepage/iconv_append.h"
-
-#include <iconv.h>
+#include "codepage/iconv_conversion.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
+#include "util/byte_runs.h"
+#include "util/utf8.h"
 
 namespace corvane::codepage {
 
 namespace {
 
 constexpr char kUnrepresentable = '?';
-
-// The UTF-8 sequence at p: its code point and length, or length 0 when it is ill-formed.
-struct Utf8Sequence {
-    char32_t codePoint;
-    std::size_t length;
-};
-
-Utf8Sequence readUtf8(const unsigned char* p, std::size_t n) {
-    const unsigned lead = p[0];
-    std::size_t trail;
-    char32_t c;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2;
-        c = lead & 0x0F;
-        if (lead == 0xE0) lo = 0xA0;
-        if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3;
-        c = lead & 0x07;
-        if (lead == 0xF0) lo = 0x90;
-        if (lead == 0xF4) hi = 0x8F;
-    } else {
-        return {0, 0};
-    }
-    if (trail >= n) return {0, 0};
-    for (std::size_t k = 1; k <= trail; ++k) {
-        if (p[k] < lo || p[k] > hi) return {0, 0};
-        c = (c << 6) | (p[k] & 0x3F);
-        lo = 0x80;
-        hi = 0xBF;
-    }
-    return {c, trail + 1};
-}
-
-std::size_t asciiRun(const unsigned char* p, std::size_t n) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if ((w & kHigh) != 0) break;
-    }
-    while (i < n && p[i] < 0x80) ++i;
-    return i;
-}
 
 // Code point -> byte for the Basic Multilingual Plane; no single-byte page reaches beyond it.
 struct ReverseTable {
@@ -119,20 +68,20 @@ public:
         char* dst = out.data() + used;
         std::size_t i = 0;
         while (i < n) {
-            const std::size_t run = asciiRun(p + i, n - i);
+            const std::size_t run = util::asciiRun(p + i, n - i);
             std::memcpy(dst, p + i, run);
             dst += run;
             i += run;
             if (i == n) break;
-            const Utf8Sequence seq = readUtf8(p + i, n - i);
+            const util::Utf8Character c = util::decodeUtf8(p + i, n - i);
             std::uint8_t b;
-            if (seq.length != 0 && table_.find(seq.codePoint, b)) {
+            if (c.valid && table_.find(c.codePoint, b)) {
                 *dst++ = static_cast<char>(b);
             } else {
                 *dst++ = kUnrepresentable;
                 ++replaced_;
             }
-            i += seq.length != 0 ? seq.length : 1;
+            i += c.valid ? c.length : 1;  // one "?" for each byte that is no UTF-8
         }
         out.resize(static_cast<std::size_t>(dst - out.data()));
     }
@@ -143,29 +92,27 @@ private:
 
 class IconvEncoder final : public TextEncoder {
 public:
-    explicit IconvEncoder(iconv_t cd) : cd_(cd) {}
-    ~IconvEncoder() override { iconv_close(cd_); }
-    IconvEncoder(const IconvEncoder&) = delete;
-    IconvEncoder& operator=(const IconvEncoder&) = delete;
+    explicit IconvEncoder(IconvConversion conversion) : conversion_(std::move(conversion)) {}
 
     void encode(std::string_view utf8, std::string& out) override {
-        const std::size_t ascii = asciiRun(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
+        const std::size_t ascii = util::asciiRun(utf8.data(), utf8.size());
         out.append(utf8.data(), ascii);
         utf8.remove_prefix(ascii);
         if (utf8.empty()) return;
 
         // Double-byte pages never need more bytes than UTF-8 does for the same text. A character the
         // page lacks, or bytes that are not UTF-8: one "?" for either.
-        iconvAppend(cd_, utf8, out, 1, [this](std::string_view rest, std::string& o) {
-            const Utf8Sequence seq = readUtf8(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
+        conversion_.append(utf8, out, 1, [this](std::string_view rest, std::string& o) {
+            const util::Utf8Character c =
+                util::decodeUtf8(reinterpret_cast<const unsigned char*>(rest.data()), rest.size());
             o.push_back(kUnrepresentable);
             ++replaced_;
-            return seq.length != 0 ? seq.length : std::size_t{1};
+            return c.valid ? std::size_t{c.length} : std::size_t{1};
         });
     }
 
 private:
-    iconv_t cd_;
+    IconvConversion conversion_;
 };
 
 }  // namespace
@@ -173,8 +120,8 @@ private:
 std::unique_ptr<TextEncoder> TextEncoder::create(int codePage) {
     if (codePage == kUtf8CodePage) return std::make_unique<CopyEncoder>();
     if (isMultiByteCodePage(codePage)) {
-        iconv_t cd = iconv_open(iconvCodePageName(codePage), "UTF-8");
-        if (cd != reinterpret_cast<iconv_t>(-1)) return std::make_unique<IconvEncoder>(cd);
+        IconvConversion conversion(iconvCodePageName(codePage), "UTF-8");
+        if (conversion.isOpen()) return std::make_unique<IconvEncoder>(std::move(conversion));
     } else if (const ReverseTable* table = cachedReverseTable(codePage)) {
         return std::make_unique<SingleByteEncoder>(*table);
     }

@@ -3,22 +3,37 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "util/byte_runs.h"
 
 namespace corvane::conversion {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+constexpr std::uint64_t kOnes = util::kEveryByte01;
 
-// Non-zero when some byte of `word` equals the byte that `pattern` repeats.
-inline std::uint64_t hasByte(std::uint64_t word, std::uint64_t pattern) {
-    const std::uint64_t x = word ^ pattern;
-    return (x - kOnes) & ~x & kHigh;
+// Non-zero when some byte of `word` is below 0x20 or the byte `thirdPattern` repeats.
+inline std::uint64_t mayNeedLook(std::uint64_t word, std::uint64_t thirdPattern) {
+    return ((word - kOnes * 0x20) & ~word & util::kEveryByte80) | util::bytesEqual(word, thirdPattern);
 }
+
+// Where a plain run ends: CR, LF and NUL are caught together as "a byte below 0x20" (other control
+// bytes stop the wide tests too and are then copied as they are); the third byte is the quote or the
+// delimiter's first byte.
+struct FieldStop {
+    static constexpr bool kExact = false;
+    const std::array<bool, 256>& special;
+    std::uint64_t thirdPattern;
+#if defined(__SSE2__)
+    __m128i below = _mm_set1_epi8(0x1F);
+    __m128i third = _mm_set1_epi8(static_cast<char>(thirdPattern & 0xFF));
+    __m128i bytes16(__m128i x) const {
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);  // x <= 0x1F
+        return _mm_or_si128(control, _mm_cmpeq_epi8(x, third));
+    }
+#endif
+    bool byte(unsigned char c) const { return special[c]; }
+    std::uint64_t word(std::uint64_t w) const { return mayNeedLook(w, thirdPattern); }
+};
 
 }  // namespace
 
@@ -36,34 +51,11 @@ CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
 }
 
 bool CsvFieldText::needsLook(std::uint64_t word) const {
-    return (((word - kOnes * 0x20) & ~word & kHigh) | hasByte(word, thirdPattern_)) != 0;
+    return mayNeedLook(word, thirdPattern_) != 0;
 }
 
 std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
-    // CR, LF and NUL are caught together as "a byte below 0x20" (other control bytes stop the run too and
-    // are then copied as they are); the third pattern is the quote or the delimiter's first byte.
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where the processor has it (every x86-64 does).
-    const __m128i below = _mm_set1_epi8(0x1F);
-    const __m128i third = _mm_set1_epi8(static_cast<char>(thirdPattern_ & 0xFF));
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);  // x <= 0x1F
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(x, third))));
-        for (; mask; mask &= mask - 1) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (special_[static_cast<unsigned char>(p[at])]) return at;
-        }
-    }
-#endif
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        if (needsLook(w)) break;
-    }
-    while (i < n && !special_[static_cast<unsigned char>(p[i])]) ++i;
-    return i;
+    return util::leadingRun(reinterpret_cast<const unsigned char*>(p), n, FieldStop{special_, thirdPattern_});
 }
 
 bool CsvFieldText::leavesUnchanged(const char* p, std::size_t n) const {

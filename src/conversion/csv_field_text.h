@@ -31,7 +31,7 @@ public:
     bool looksAtAnyOf(std::string_view bytes) const;
 
 private:
-    // Length of the leading run that holds no byte needing a look; eight bytes at a time.
+    // Length of the leading run that holds no byte needing a look; many bytes at a time.
     std::size_t plainRun(const char* p, std::size_t n) const;
     // Whether some byte of the word is below 0x20 or the third pattern's byte.
     bool needsLook(std::uint64_t word) const;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,6 +10,7 @@
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
 #include "util/ascii_text.h"
+#include "util/utf8.h"
 
 namespace corvane::conversion {
 
@@ -225,34 +225,9 @@ void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputByte
 // line and stay there when the field rule leaves them as they are; false: not done, the general way
 // then.
 bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target) const {
-    const TextLocale& locale = text_.locale;
-    char* const start = target.room(2 * TextLocale::kFixedWidth + 4);
+    char* const start = target.room(kShortValueRoom + 2);  // and the quotes
     char* const text = start + (fieldText_.quotes() ? 1 : 0);
-    char* end = nullptr;
-    switch (value.kind) {
-    case dbf::ValueKind::Date:
-        end = locale.writeFixedDate(value.date.year, value.date.month, value.date.day, text);
-        break;
-    case dbf::ValueKind::DateTime:
-        end = locale.writeFixedDate(value.date.year, value.date.month, value.date.day, text);
-        if (end != nullptr) {
-            *end++ = ' ';
-            const std::int32_t seconds = value.milliseconds / 1000;
-            end = locale.writeFixedTime(seconds / 3600, seconds / 60 % 60, seconds % 60, end);
-        }
-        break;
-    case dbf::ValueKind::Logical: {
-        const std::string_view word = value.logical ? "True" : "False";
-        std::memcpy(text, word.data(), word.size());
-        end = text + word.size();
-        break;
-    }
-    case dbf::ValueKind::Integer:
-        end = std::to_chars(text, text + 24, value.integer).ptr;
-        break;
-    default:
-        return false;
-    }
+    char* end = writeShortValue(value, text_.locale, text);
     if (end == nullptr ||
         (!shortValuesAsTheyAre_ && !fieldText_.leavesUnchanged(text, static_cast<std::size_t>(end - text))))
         return false;
@@ -339,7 +314,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
             std::size_t cut = decidedLength(pieceText_, delimiter_);
             // A line in UTF-8 is encoded as it goes: never between the bytes of one character.
             while (!direct_ && cut > 0 && cut < pieceText_.size() &&
-                   (static_cast<unsigned char>(pieceText_[cut]) & 0xC0) == 0x80)
+                   util::isUtf8Continuation(static_cast<unsigned char>(pieceText_[cut])))
                 --cut;
             waiting.assign(pieceText_, cut);
             appendPart(std::string_view(pieceText_).substr(0, cut));

@@ -4,13 +4,10 @@
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "codepage/text_encoder.h"
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
+#include "util/byte_runs.h"
 
 namespace corvane::conversion {
 
@@ -125,11 +122,10 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
     const __m128i blank = _mm_set1_epi8(0x20);
     const __m128i third = _mm_set1_epi8(static_cast<char>(third_));
     const auto needsTable = [&](__m128i x) {
-        const __m128i look = _mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third));
-        return static_cast<unsigned>(_mm_movemask_epi8(look));
+        return util::markedBytes(_mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third)));
     };
     for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i x = util::load16(p + i);
         if (needsTable(x) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
             out += 16;
@@ -139,7 +135,7 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
         }
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
-                                        (needsTable(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
+                                        (needsTable(util::load16(p + n - 16)) >>
                                          (16 - rest)) == 0) {
         // A plain end shorter than sixteen bytes: two overlapping words, or a few bytes.
         if (rest >= 8) {

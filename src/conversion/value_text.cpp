@@ -48,11 +48,28 @@ void appendNumber(std::string_view text, const TextLocale& locale, std::string& 
     appendWithSeparator(text, separator, out);
 }
 
-void appendInteger(std::int64_t value, std::string& out) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
+// Short values appended to a text, in any layout of the locale.
+struct AppendedText {
+    const TextLocale& locale;
+    std::string& out;
+    bool date(int year, int month, int day) {
+        locale.appendDate(year, month, day, out);
+        return true;
+    }
+    bool time(int hour, int minute, int second) {
+        locale.appendTime(hour, minute, second, out);
+        return true;
+    }
+    bool word(std::string_view text) {
+        out.append(text);
+        return true;
+    }
+    bool integer(std::int64_t n) {
+        char buffer[24];
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, n).ptr);
+        return true;
+    }
+};
 
 void appendCurrency(std::int64_t value, const TextLocale& locale, std::string& out) {
     // Unsigned magnitude so that INT64_MIN has one too.
@@ -139,18 +156,16 @@ void appendValueText(const dbf::Value& value, const TextLocale& locale, std::str
         case dbf::ValueKind::Null: break;
         case dbf::ValueKind::Text: out.append(value.text); break;
         case dbf::ValueKind::Number: appendNumber(value.text, locale, out); break;
-        case dbf::ValueKind::Integer: appendInteger(value.integer, out); break;
         case dbf::ValueKind::Currency: appendCurrency(value.integer, locale, out); break;
         case dbf::ValueKind::Double: appendDouble(value.real, locale, out); break;
-        case dbf::ValueKind::Date: locale.appendDate(value.date.year, value.date.month, value.date.day, out); break;
-        case dbf::ValueKind::DateTime: {
-            locale.appendDate(value.date.year, value.date.month, value.date.day, out);
-            out.push_back(' ');
-            const std::int32_t seconds = value.milliseconds / 1000;
-            locale.appendTime(seconds / 3600, seconds / 60 % 60, seconds % 60, out);
+        case dbf::ValueKind::Integer:
+        case dbf::ValueKind::Date:
+        case dbf::ValueKind::DateTime:
+        case dbf::ValueKind::Logical: {
+            AppendedText text{locale, out};
+            value_text_detail::writeShortValue(value, text);
             break;
         }
-        case dbf::ValueKind::Logical: out.append(value.logical ? "True" : "False"); break;
         case dbf::ValueKind::Bytes: appendBytes(value.text, out); break;
     }
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/byte_runs.h"
+
 // Letter case of ASCII only: file extensions, key words and locale names, never user text.
 namespace corvane::util {
 
@@ -23,9 +25,7 @@ inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 inline bool isAscii(std::string_view text) {
-    unsigned char any = 0;
-    for (char c : text) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    return asciiRun(text.data(), text.size()) == text.size();
 }
 
 }  // namespace corvane::util

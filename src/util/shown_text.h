@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/utf8.h"
+
 // Text taken from a table (field names, values, header bytes, paths inside a container) may hold
 // anything. Before it reaches a terminal or a message box, control characters are written out so
 // that they can neither move the cursor, set a title nor hide what follows:
@@ -19,18 +21,8 @@ namespace corvane::util {
 // The length of the valid UTF-8 sequence that starts at text[at], or 0 when the byte there starts
 // none (a stray continuation byte, an overlong form, a surrogate, past U+10FFFF, cut short).
 inline std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c < 0x80) return 1;
-    const std::size_t length = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return 0;
-    const auto next = static_cast<unsigned char>(text[at + 1]);
-    if (c == 0xE0 && next < 0xA0) return 0;   // overlong
-    if (c == 0xED && next >= 0xA0) return 0;  // surrogate
-    if (c == 0xF0 && next < 0x90) return 0;   // overlong
-    if (c == 0xF4 && next >= 0x90) return 0;  // past U+10FFFF
-    return length;
+    const Utf8Character c = decodeUtf8(reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at);
+    return c.valid ? c.length : 0;
 }
 
 namespace shown_text_detail {
