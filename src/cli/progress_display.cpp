@@ -8,6 +8,7 @@
 #include "conversion/path_text.h"
 #include "cli/terminal.h"
 #include "util/shown_text.h"
+#include "util/utf8.h"
 
 namespace corvane::cli {
 
@@ -25,7 +26,7 @@ std::string percent(double fraction) {
 void clip(std::string& text, std::size_t width) {
     if (text.size() <= width) return;
     std::size_t end = width;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && util::isUtf8Continuation(static_cast<unsigned char>(text[end]))) --end;
     text.resize(end);
 }
 

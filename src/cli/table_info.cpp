@@ -8,6 +8,7 @@
 #include "codepage/code_page_ids.h"
 #include "util/shown_text.h"
 #include "util/utf8_path.h"
+#include "util/utf8.h"
 
 namespace corvane::cli {
 
@@ -48,7 +49,7 @@ void appendJsonString(std::string_view text, std::string& out) {
 // Characters, not bytes, for lining up columns.
 std::size_t displayWidth(std::string_view utf8) {
     return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return !util::isUtf8Continuation(static_cast<unsigned char>(c)); }));
 }
 
 std::string padded(std::string_view text, std::size_t width) {

@@ -5,6 +5,7 @@
 #include "codepage/code_page_ids.h"
 #include "dbf/byte_order.h"
 #include "dbf/field_decoding.h"
+#include "util/utf8.h"
 
 namespace corvane::dbf {
 
@@ -47,8 +48,8 @@ std::size_t wholeCharacters(int codePage, std::string_view bytes) {
         // The last character that starts within the last four bytes, when it needs more than are left.
         for (std::size_t back = 1; back <= std::min<std::size_t>(4, n); ++back) {
             const unsigned char c = p[n - back];
-            if ((c & 0xC0) == 0x80) continue;
-            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            if (util::isUtf8Continuation(c)) continue;
+            const std::size_t length = std::max<std::size_t>(1, util::utf8LengthFromLead(c));
             return length > back ? n - back : n;
         }
         return n;
