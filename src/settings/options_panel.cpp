@@ -12,11 +12,13 @@
 #include <QRadioButton>
 
 #include <iterator>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "codepage/code_page_ids.h"
+#include "platform/accessible_names.h"
 #include "platform/window_look.h"
 #include "platform/file_system_helpers.h"
 
@@ -42,7 +44,11 @@ Widget* makeWhite(QWidget* parent, const char* name, const QString& caption, int
     auto* widget = new Widget(caption, parent);
     place(widget, name, left, top, width, height);
     widget->setFont(ArialBold(9));
-    platform::PaintWhite(widget);
+    if constexpr (std::is_base_of_v<QAbstractButton, Widget>) {
+        platform::PaintOnWhiteFrame(widget);
+    } else {
+        platform::PaintWhite(widget);
+    }
     // Buttons (options, the check box) fill with the button colour unless told otherwise.
     widget->setBackgroundRole(QPalette::Window);
     return widget;
@@ -113,6 +119,7 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     // Names a screen reader speaks for the controls whose caption does not say what they are.
     Text4->setAccessibleName(QStringLiteral("Other delimiter"));
     Encoding->setAccessibleName(QStringLiteral("Encoding of the CSV files"));
+    platform::NameDropDownsByTheirOwnNames();
     Frame3->setAccessibleName(QStringLiteral("Output folder"));
     Text3->setAccessibleName(QStringLiteral("Output folder"));
     PushButton6->setAccessibleName(QStringLiteral("Choose the output folder"));
