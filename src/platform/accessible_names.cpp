@@ -17,7 +17,11 @@ public:
 
     QString text(QAccessible::Text kind) const override {
         switch (kind) {
-        case QAccessible::Name: return box()->accessibleName();
+        case QAccessible::Name: {
+            // Without a name of its own it is known by its chosen entry, as Qt has it.
+            const QString name = box()->accessibleName();
+            return name.isEmpty() ? box()->currentText() : name;
+        }
         case QAccessible::Value: return box()->currentText();
         default: return QAccessibleWidget::text(kind);
         }
@@ -42,8 +46,7 @@ private:
 
 QAccessibleInterface* namedDropDowns(const QString& className, QObject* object) {
     auto* box = qobject_cast<QComboBox*>(object);
-    if (className != QLatin1String("QComboBox") || !box || box->isEditable() || box->accessibleName().isEmpty())
-        return nullptr;
+    if (className != QLatin1String("QComboBox") || !box || box->isEditable()) return nullptr;
     return new NamedDropDown(box);
 }
 

@@ -84,6 +84,7 @@ QString codePageName(int codePage) {
 OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
                            std::function<QString()> applicationTitle, int systemCodePage, int windowsCodePage)
     : QObject(form), store_(store), dialogs_(dialogs), applicationTitle_(std::move(applicationTitle)) {
+    platform::NameDropDownsByTheirOwnNames();
     Frame6 = makeWhite<QGroupBox>(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
     Option11 = makeWhite<QRadioButton>(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
     Option12 = makeWhite<QRadioButton>(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);
@@ -119,7 +120,6 @@ OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialog
     // Names a screen reader speaks for the controls whose caption does not say what they are.
     Text4->setAccessibleName(QStringLiteral("Other delimiter"));
     Encoding->setAccessibleName(QStringLiteral("Encoding of the CSV files"));
-    platform::NameDropDownsByTheirOwnNames();
     Frame3->setAccessibleName(QStringLiteral("Output folder"));
     Text3->setAccessibleName(QStringLiteral("Output folder"));
     PushButton6->setAccessibleName(QStringLiteral("Choose the output folder"));

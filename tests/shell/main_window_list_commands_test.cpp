@@ -147,7 +147,7 @@ TEST_F(ListCommands, ArgumentsGoIntoTheListAsADropWould) {
     touch(dir / "tree/~lock.dbf");
     touch(dir / "tree/sub/c.dbf");
     const QString saved = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(q(dir)));
+    ASSERT_TRUE(QDir::setCurrent(q(dir.path())));
     window->AddArguments({"one.dbf", QFile::encodeName(q(dir / "tree")), "./tree/../one.dbf", "~x.dbf",
                           "caf\xE9.dbf"});
     QDir::setCurrent(saved);
