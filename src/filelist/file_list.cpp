@@ -17,7 +17,10 @@ constexpr int kDeleteKeyCode = 46;
 FileList::FileList(QWidget* parent, std::function<bool()> isBusy)
     : QObject(parent), view_(new QTreeWidget(parent)), isBusy_(std::move(isBusy)) {
     view_->setObjectName(QStringLiteral("ListView1"));
-    view_->setGeometry(8, 8, 520, 169);
+    // One pixel wider than designed (520): with an odd width, as the height has, the frame's right
+    // line falls on a whole screen pixel at scales 1.25, 1.5 and 1.75, where the rows' area would
+    // otherwise paint over it.
+    view_->setGeometry(8, 8, 521, 169);
     view_->setRootIsDecorated(false);
     view_->setUniformRowHeights(true);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -95,7 +95,7 @@ TEST_F(MainWindow, FirstStartOnAnEmptyStore) {
     EXPECT_EQ(w.size(), QSize(536, 554));
     EXPECT_EQ(w.list().widget()->headerItem()->text(0), "DBF File(s)");
     EXPECT_EQ(w.list().widget()->columnWidth(0), 480);
-    EXPECT_EQ(w.list().widget()->geometry(), QRect(8, 8, 520, 169));
+    EXPECT_EQ(w.list().widget()->geometry(), QRect(8, 8, 521, 169));
     EXPECT_EQ(w.PushButton2->geometry(), QRect(8, 484, 520, 27));
     EXPECT_EQ(w.PushButton3->text(), "Load Sample/Example Files");
     EXPECT_EQ(w.ProgressBar1->format(), "Progress Bar");
