@@ -19,10 +19,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: corvane\n"
+        std::printf("Usage: corvane [FILE or FOLDER]...\n"
                     "Opens Corvane's window: add dBASE, FoxPro and Visual FoxPro tables (.dbf) to its list and\n"
-                    "convert them into CSV files, one per table. corvane-convert does the same from the command\n"
-                    "line (corvane-convert --help).\n"
+                    "convert them into CSV files, one per table. Files and folders named here go into the list\n"
+                    "as if dropped on it. corvane-convert does the same from the command line\n"
+                    "(corvane-convert --help).\n"
                     "\n"
                     "  -h, --help  show this text\n"
                     "  --version   show the version\n");
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     shell::Form1 window({store, dialogs, platform::ApplicationDataFolder(), text});
     window.Form_Load();
     window.show();
+    // Files and folders to open ("Open with Corvane"): what Qt left of the arguments after its own.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments.append(QByteArray(argv[i]));
+    window.AddArguments(arguments);
     // A system locale ICU does not know: said once, when the window is up, and never again this run.
     if (!localeWarning.empty()) {
         QTimer::singleShot(0, &window, [&] {

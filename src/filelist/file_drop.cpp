@@ -85,20 +85,23 @@ bool FileDrop::ListView1_OLEDragOver(const QMimeData& data) const { return holds
 void FileDrop::ListView1_OLEDragDrop(const QMimeData& data) {
     QStringList unreadable;
     const QStringList paths = DroppedPaths(data, &unreadable);
+    addPaths(paths, unreadable);
     if (!unreadable.isEmpty() && showMessage) {
         // Said once the drop is over, so the program the items came from is not kept waiting.
-        const QString text =
-            QStringLiteral("These names are not valid text on this system, so they were not added:\n") +
-            unreadable.join(QLatin1Char('\n'));
+        const QString text = UnreadableNamesMessage(unreadable);
         QTimer::singleShot(0, this, [this, text] { showMessage(text); });
     }
-    ListView1_OLEDragDrop(paths);
 }
 
-void FileDrop::ListView1_OLEDragDrop(const QStringList& paths) {
+void FileDrop::ListView1_OLEDragDrop(const QStringList& paths, QStringList unreadable) {
+    addPaths(paths, unreadable);
+    if (!unreadable.isEmpty() && showMessage) showMessage(UnreadableNamesMessage(unreadable));
+}
+
+void FileDrop::addPaths(const QStringList& paths, QStringList& unreadable) {
     for (const QString& path : paths) {
         if (isFolder(path)) {
-            if (!addFolderTree(path)) return;  // the window is closing
+            if (!addFolderTree(path, unreadable)) return;  // the window is closing
         } else {
             // A file dropped by itself goes in whatever its name, "~" included.
             list_.Add(path);
@@ -117,7 +120,7 @@ bool FileDrop::isFolder(const QString& path) const {
     return listed && directory;
 }
 
-bool FileDrop::addFolderTree(const QString& folder) {
+bool FileDrop::addFolderTree(const QString& folder, QStringList& unreadable) {
     const QChar separator = QDir::separator();
     QStringList folders{folder.endsWith(separator) ? folder : folder + separator};
     if (!GetSubDirectories2016(folders, true, context_)) return false;
@@ -125,7 +128,7 @@ bool FileDrop::addFolderTree(const QString& folder) {
         const QString parent = entry.chopped(1);
         QStringList names;
         try {
-            names = GetFilesInFolder(parent, QStringLiteral("*.*"));
+            names = GetFilesInFolder(parent, QStringLiteral("*.*"), &unreadable);
         } catch (const std::exception&) {
             // A folder that can no longer be listed gives nothing; the rest of the drop goes on.
             continue;

@@ -37,15 +37,18 @@ public:
     // Drop onto the list: appends the dropped files and the files of the dropped folders' trees,
     // and names the paths it could not take once the drop is over.
     void ListView1_OLEDragDrop(const QMimeData& data);
-    void ListView1_OLEDragDrop(const QStringList& paths);
+    // The same for paths given by name (the program's arguments), with the names that were no text
+    // already put aside in `unreadable`; the paths it could not take are named at once.
+    void ListView1_OLEDragDrop(const QStringList& paths, QStringList unreadable = {});
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool isFolder(const QString& path) const;
+    void addPaths(const QStringList& paths, QStringList& unreadable);
     // False when the walk ended because the window is closing.
-    bool addFolderTree(const QString& folder);
+    bool addFolderTree(const QString& folder, QStringList& unreadable);
 
     FileList& list_;
     WalkContext context_;

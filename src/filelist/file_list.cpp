@@ -17,7 +17,10 @@ constexpr int kDeleteKeyCode = 46;
 FileList::FileList(QWidget* parent, std::function<bool()> isBusy)
     : QObject(parent), view_(new QTreeWidget(parent)), isBusy_(std::move(isBusy)) {
     view_->setObjectName(QStringLiteral("ListView1"));
-    view_->setGeometry(8, 8, 520, 169);
+    // One pixel wider than designed (520): with an odd width, as the height has, the frame's right
+    // line falls on a whole screen pixel at scales 1.25, 1.5 and 1.75, where the rows' area would
+    // otherwise paint over it.
+    view_->setGeometry(8, 8, 521, 169);
     view_->setRootIsDecorated(false);
     view_->setUniformRowHeights(true);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -28,6 +31,8 @@ FileList::FileList(QWidget* parent, std::function<bool()> isBusy)
     view_->setColumnCount(1);
     view_->setHeaderLabels({QString()});
     view_->setFont(platform::ArialBold(9));
+    // In the system's colours, as the rest of the list: not the white of the window around it.
+    platform::PaintInThemeColours(view_);
     view_->setToolTip(QStringLiteral(
         "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names."));
     view_->installEventFilter(this);
@@ -85,12 +90,20 @@ void FileList::Select(int position) {
 }
 
 int FileList::HitTest(const QPoint& point) const {
+    // The control answers a point above or below its rows with a row scrolled out of sight there;
+    // nothing outside the rows on view is under the pointer.
+    if (!view_->viewport()->rect().contains(point)) return 0;
     QTreeWidgetItem* item = view_->itemAt(point);
     return item ? view_->indexOfTopLevelItem(item) + 1 : 0;
 }
 
 void FileList::EnsureVisible(int position) {
     if (QTreeWidgetItem* item = view_->topLevelItem(position - 1)) view_->scrollToItem(item);
+}
+
+bool FileList::IsFullyVisible(int position) const {
+    QTreeWidgetItem* item = view_->topLevelItem(position - 1);
+    return item && view_->viewport()->rect().contains(view_->visualItemRect(item));
 }
 
 bool FileList::ListContainsText(const QString& text) const {

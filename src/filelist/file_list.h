@@ -34,9 +34,12 @@ public:
     // Position of the selected item, 0 when none.
     int SelectedIndex() const;
     void Select(int position);
-    // Position of the item under a point in the list's own coordinates, 0 when none.
+    // Position of the item under a point in the list's own coordinates, 0 when none (also for any
+    // point outside the rows on view).
     int HitTest(const QPoint& point) const;
     void EnsureVisible(int position);
+    // The whole row of the item at `position` is on view.
+    bool IsFullyVisible(int position) const;
     // Every item's text equals `text` somewhere in the list (whole, case-sensitive).
     bool ListContainsText(const QString& text) const;
 

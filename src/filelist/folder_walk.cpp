@@ -219,7 +219,7 @@ bool GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& cont
     return true;
 }
 
-QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern, QStringList* unreadable) {
     QString base = folder;
     if (!base.endsWith(separator())) base += separator();
 
@@ -236,13 +236,21 @@ QStringList GetFilesInFolder(const QString& folder, const QString& pattern) {
     bool isFolder = false;
     while (listing->next(name, isFolder)) {
         if (isFolder || !fileNameMatches(name, pattern)) continue;
-        if (FileExistsEx(base + name)) names.append(name);
+        if (FileExistsEx(base + name))
+            names.append(name);
+        else if (unreadable && name.contains(QChar::ReplacementCharacter))  // bytes that made no character
+            unreadable->append(QDir::toNativeSeparators(base + name));
     }
     names.squeeze();
     return names;
 }
 
 bool FileExistsEx(const QString& path) { return platform::IsRegularFile(path); }
+
+QString UnreadableNamesMessage(const QStringList& unreadable) {
+    return QStringLiteral("These names are not valid text on this system, so they were not added:\n") +
+           unreadable.join(QLatin1Char('\n'));
+}
 
 bool HasInvalidChars(const QString& name, int ansiCodePage) {
     if (ansiCodePage == codepage::kUtf8CodePage) {

@@ -44,7 +44,12 @@ bool GetSubDirectories2016(QStringList& folders, bool recurse, WalkContext& cont
 // `pattern` ("*" any run, "?" any one character, letter case ignored as on Windows; "*.*" takes
 // names without a dot too), hidden files included, sorted ignoring letter case.
 // A missing folder gives an empty list; other listing failures throw platform::FileSystemError.
-QStringList GetFilesInFolder(const QString& folder, const QString& pattern);
+// A matching name whose bytes are no text in the system's character set cannot be named by the
+// program: it is left out and, readably spelled with its folder, appended to `unreadable`.
+QStringList GetFilesInFolder(const QString& folder, const QString& pattern, QStringList* unreadable = nullptr);
+
+// The message that names the files a command had to leave out for their names.
+QString UnreadableNamesMessage(const QStringList& unreadable);
 
 // The path names an existing regular file; a folder gives false. Read access is not needed.
 bool FileExistsEx(const QString& path);

@@ -50,7 +50,7 @@ void ListReorder::ListView1_MouseMove(const QPoint& position) {
     list_.SetText(under, kept);
     list_.Select(under);
     dragItem_ = under;
-    scrollNear(under, position.y());
+    scrollNear(under);
 }
 
 void ListReorder::ListView1_MouseUp() {
@@ -59,14 +59,13 @@ void ListReorder::ListView1_MouseUp() {
     list_.widget()->viewport()->unsetCursor();
 }
 
-void ListReorder::scrollNear(int position, int pointerY) {
-    QTreeWidget* view = list_.widget();
-    const int rowHeight = view->visualItemRect(view->topLevelItem(position - 1)).height();
-    if (pointerY < rowHeight) {
-        if (position > 1) list_.EnsureVisible(position - 1);
-    } else if (pointerY >= view->viewport()->height() - rowHeight) {
-        if (position < list_.Count()) list_.EnsureVisible(position + 1);
-    }
+void ListReorder::scrollNear(int position) {
+    // On the first or last row fully on view, the neighbour beyond the edge comes into view, so a
+    // pointer that stays on that row keeps the list moving with every move.
+    if (position > 1 && !list_.IsFullyVisible(position - 1))
+        list_.EnsureVisible(position - 1);
+    else if (position < list_.Count() && !list_.IsFullyVisible(position + 1))
+        list_.EnsureVisible(position + 1);
 }
 
 bool ListReorder::eventFilter(QObject* watched, QEvent* event) {

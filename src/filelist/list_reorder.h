@@ -12,7 +12,8 @@ class FileList;
 
 // Reordering the list with the mouse: after a press on an entry, moving the pointer over the other
 // entries carries that entry's path along, exchanging texts step by step; the items themselves stay
-// where they are. The list scrolls when the pointer is within a row of its top or bottom edge.
+// where they are. The list scrolls when the entry reaches the first or last row fully on view; the
+// pointer outside the rows on view (on the header, below the list) moves nothing.
 // Watches the list's viewport once constructed; it never tests whether the window is busy.
 class ListReorder : public QObject {
     Q_OBJECT
@@ -40,7 +41,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void scrollNear(int position, int pointerY);
+    void scrollNear(int position);
 
     FileList& list_;
     QString pictureFolder_;

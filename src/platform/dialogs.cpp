@@ -1,10 +1,15 @@
 #include "platform/dialogs.h"
 
+#include <algorithm>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTextEdit>
 #include <QUrl>
 
 namespace corvane::platform {
@@ -18,6 +23,9 @@ QString shownLines(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text;
 }
+
+// Lines of the details pane on view at once.
+constexpr int kDetailLines = 20;
 
 // Texts may quote a table (a field name, a path): never read as markup, whatever they hold.
 void plainText(QMessageBox& box) {
@@ -37,6 +45,14 @@ void QtDialogs::messageWithDetails(QWidget* owner, const QString& text, const QS
     QMessageBox box(QMessageBox::NoIcon, title, shownLines(text), QMessageBox::Ok, owner);
     plainText(box);
     box.setDetailedText(shownLines(details));
+    // Qt gives the details pane room for about seven lines; a run's list reads better in more,
+    // as far as the screen allows.
+    if (auto* pane = box.findChild<QTextEdit*>()) {
+        const int lines = pane->fontMetrics().lineSpacing() * kDetailLines + 2 * pane->frameWidth() + 8;
+        const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().height() / 2 : lines;
+        pane->setFixedHeight(std::min(lines, room));
+    }
     box.exec();
 }
 

@@ -16,4 +16,13 @@ QFont ArialBold(qreal points);
 // Disabled text stays grey.
 void PaintWhite(QWidget* widget);
 
+// An option button or check box on a white frame: its mark is drawn in the colours of a light theme
+// whatever the desktop's (a dark theme's dark base would fill the unselected circles and make them
+// read as chosen), and it leaves the frame's own background behind its caption.
+void PaintOnWhiteFrame(QWidget* widget);
+
+// The theme's own window colours for a control inside the white window that follows the theme (the
+// list, whose header would otherwise show the window's white beside its column).
+void PaintInThemeColours(QWidget* widget);
+
 }  // namespace corvane::platform

@@ -12,11 +12,13 @@
 #include <QRadioButton>
 
 #include <iterator>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "codepage/code_page_ids.h"
+#include "platform/accessible_names.h"
 #include "platform/window_look.h"
 #include "platform/file_system_helpers.h"
 
@@ -42,7 +44,11 @@ Widget* makeWhite(QWidget* parent, const char* name, const QString& caption, int
     auto* widget = new Widget(caption, parent);
     place(widget, name, left, top, width, height);
     widget->setFont(ArialBold(9));
-    platform::PaintWhite(widget);
+    if constexpr (std::is_base_of_v<QAbstractButton, Widget>) {
+        platform::PaintOnWhiteFrame(widget);
+    } else {
+        platform::PaintWhite(widget);
+    }
     // Buttons (options, the check box) fill with the button colour unless told otherwise.
     widget->setBackgroundRole(QPalette::Window);
     return widget;
@@ -78,6 +84,7 @@ QString codePageName(int codePage) {
 OptionsPanel::OptionsPanel(QWidget* form, SettingsStore& store, platform::Dialogs& dialogs,
                            std::function<QString()> applicationTitle, int systemCodePage, int windowsCodePage)
     : QObject(form), store_(store), dialogs_(dialogs), applicationTitle_(std::move(applicationTitle)) {
+    platform::NameDropDownsByTheirOwnNames();
     Frame6 = makeWhite<QGroupBox>(form, "Frame6", QStringLiteral("CSV Delimiter"), 120, 3720, 7800, 780);
     Option11 = makeWhite<QRadioButton>(Frame6, "Option11", QStringLiteral("Comma"), 240, 300, 1140, 255);
     Option12 = makeWhite<QRadioButton>(Frame6, "Option12", QStringLiteral("Comma-space"), 1485, 300, 1725, 255);

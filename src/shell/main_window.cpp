@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
@@ -106,14 +107,15 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
                                                        options_->PushButton6, options_->Frame3, options_->Frame4,
                                                        options_->Frame6, options_->Option11, options_->Option12,
                                                        options_->Option13, options_->Option14, options_->Option15,
-                                                       options_->Text3, options_->Text4}) {
+                                                       options_->Text3, options_->Text4, options_->Encoding,
+                                                       list_->widget()->header(), list_->widget()->header()->viewport()}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
 
     // The list takes dropped files and folders, and its entries are reordered by dragging them.
-    auto* drop = new filelist::FileDrop(*list_, walkContext());
-    drop->showMessage = [this](const QString& text) { showMessage(text); };
+    drop_ = new filelist::FileDrop(*list_, walkContext());
+    drop_->showMessage = [this](const QString& text) { showMessage(text); };
     auto* reorder = new filelist::ListReorder(*list_, services_.applicationFolder);
     reorder->onPointerMove = [this] { HoverPointer(PointerMode::Default); };
 
@@ -127,6 +129,8 @@ Form1::Form1(Services services, QWidget* parent) : QWidget(parent), services_(st
 
     // Names a screen reader speaks for the controls whose caption does not say what they are.
     list_->widget()->setAccessibleName(QStringLiteral("DBF File(s)"));
+    // The list's tooltip, which Qt does not pass on for a list by itself.
+    list_->widget()->setAccessibleDescription(list_->widget()->toolTip());
     ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -142,6 +146,17 @@ QPoint Form1::PlaceInside(QSize window, const QRect& available) {
 }
 
 Form1::~Form1() = default;
+
+void Form1::AddArguments(const QList<QByteArray>& arguments) {
+    QStringList paths;
+    QStringList unreadable;
+    for (const QByteArray& argument : arguments) {
+        const QString path = QFile::decodeName(argument);
+        const QString absolute = QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+        (QFile::encodeName(path) == argument ? paths : unreadable).append(absolute);
+    }
+    drop_->ListView1_OLEDragDrop(paths, unreadable);
+}
 
 QPushButton* Form1::makeButton(const QString& name, const QString& caption, int left, int top, int width, int height) {
     auto* button = new QPushButton(caption, this);

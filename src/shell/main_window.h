@@ -20,6 +20,7 @@ class OptionsPanel;
 class SettingsStore;
 }  // namespace corvane::settings
 namespace corvane::filelist {
+class FileDrop;
 class FileList;
 struct WalkContext;
 }
@@ -44,6 +45,11 @@ public:
 
     // Start-up: skin, pointer, samples record, caption, icon, title, list column, options restored.
     void Form_Load();
+
+    // The files and folders named on the command line go into the list as a drop of them would put
+    // them (a folder's tree, in the order given); a relative path is taken from the current folder.
+    // The arguments are the bytes the system gave, so a name that is no text can be named as such.
+    void AddArguments(const QList<QByteArray>& arguments);
 
     // Commands.
     void PushButton1_Click();  // Add DBF Files
@@ -91,6 +97,7 @@ private:
     Services services_;
     std::unique_ptr<filelist::FileList> list_;
     std::unique_ptr<settings::OptionsPanel> options_;
+    filelist::FileDrop* drop_ = nullptr;
     QString applicationTitle_;
     PointerMode pointerMode_ = PointerMode::Default;
     QCursor customCursor_;

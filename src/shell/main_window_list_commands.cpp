@@ -80,10 +80,11 @@ void Form1::PushButton5_Click() {
     });
     if (closing_) return;  // the window is gone: nothing more to add
     const QString pattern = QStringLiteral("*.") + extension;
+    QStringList unreadable;
     for (QString entry : folders) {
         steps.run(122, [&] { entry.chop(1); });
         QStringList names;
-        steps.run(124, [&] { names = filelist::GetFilesInFolder(entry, pattern); });
+        steps.run(124, [&] { names = filelist::GetFilesInFolder(entry, pattern, &unreadable); });
         for (const QString& name : names) {
             if (!steps.test(128, [&] { return !name.startsWith(QLatin1Char('~')); })) continue;
             const QString path = entry + kSeparator + name;
@@ -92,6 +93,8 @@ void Form1::PushButton5_Click() {
         }
     }
     steps.run(138, [&] { setPointerMode(PointerMode::Default); });
+    // As a drop does: a file the program cannot name is not left out without a word.
+    if (!unreadable.isEmpty()) showMessage(filelist::UnreadableNamesMessage(unreadable));
 }
 
 void Form1::PushButton6_Click() {

@@ -108,8 +108,10 @@ QString walkWithKey(const QString& text, const QString& key, int ansiCodePage, c
     return result;
 }
 
+const QString kSamples = QStringLiteral("Samples");
+
 QString sampleFolder(const SampleContext& context) {
-    return context.applicationFolder + QStringLiteral("/Samples");
+    return context.applicationFolder + QLatin1Char('/') + kSamples;
 }
 
 // An installed sample folder belongs to the system and takes no CSV beside its tables, so the user
@@ -147,7 +149,9 @@ QString UnscrambleText(const QString& text, const QString& key, int ansiCodePage
 }
 
 void RecordSampleFiles(SampleContext& context) {
-    const QString prefix = sampleFolder(context) + QLatin1Char('/');
+    // Relative to the program's folder: the list follows the program that reads it, so an installed
+    // program never offers the samples of the build that happened to start first.
+    const QString prefix = kSamples + QLatin1Char('/');
     QString sampleList;
     for (const QString& name : context.listFiles(sampleFolder(context))) {
         sampleList += prefix;
@@ -163,11 +167,17 @@ void LoadSampleFiles(filelist::FileList& list, SampleContext& context) {
     // An absent "Snapshot" reads as the empty text, which holds no path.
     const QString snapshot = context.settings.ReadSetting(QStringLiteral("Snapshot"), QString());
     const QString sampleList = UnscrambleText(snapshot, kSampleListKey, context.ansiCodePage, context.yield);
-    const QString recordedFolder = sampleFolder(context) + QLatin1Char('/');
+    const QString recordedFolder = kSamples + QLatin1Char('/');
     const QString folder = userSampleFolder(sampleFolder(context));
     if (!sampleList.isEmpty()) {
         for (QString path : sampleList.split(QLatin1Char('|'))) {
-            if (path.startsWith(recordedFolder)) path = folder + QLatin1Char('/') + path.mid(recordedFolder.size());
+            // Older versions recorded whole paths; one into this program's samples is taken as theirs.
+            for (const QString& recorded : {recordedFolder, sampleFolder(context) + QLatin1Char('/')}) {
+                if (path.startsWith(recorded)) {
+                    path = folder + QLatin1Char('/') + path.mid(recorded.size());
+                    break;
+                }
+            }
             if (platform::FileExists(path) && !list.ListContainsText(path)) list.Add(path);
         }
     }

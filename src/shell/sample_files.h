@@ -46,10 +46,13 @@ QString ScrambleText(const QString& text, const QString& key, int ansiCodePage, 
 // The reverse: s = c - k, plus 255 at 0 or below.
 QString UnscrambleText(const QString& text, const QString& key, int ansiCodePage, const std::function<void()>& yield);
 
-// Lists "<application folder>/Samples" and stores the scrambled list of its files as "Snapshot".
+// Lists "<application folder>/Samples" and stores the scrambled list of its files as "Snapshot", each
+// as "Samples/<name>": a path taken from the folder of whichever program loads them.
 void RecordSampleFiles(SampleContext& context);
 
-// Adds every recorded sample file that still exists and is not yet listed, then offers to open the
+// Adds every recorded sample file that still exists and is not yet listed (a recorded path that
+// starts with "Samples/" from the running program's sample folder, any other as it stands), then
+// offers to open the
 // sample folder. When the user may not write the sample folder (an installed program), its files are
 // first copied into "Corvane/Samples" of the user's data folder and everything works from there, so
 // results can be saved beside the tables. Failures propagate to the caller's step.

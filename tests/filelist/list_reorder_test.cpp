@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QWidget>
+#include <QWindow>
 
 #include "filelist/file_list.h"
 #include "filelist/list_reorder.h"
@@ -253,6 +254,59 @@ TEST_F(ListReorderTest, ScrollsWhenThePointerIsWithinARowOfAnEdge) {
     release(nearBottom);
     EXPECT_EQ(list.Text(bottom), many[bottom - 2]);
     EXPECT_TRUE(fullyVisible(bottom + 1));
+}
+
+// Real pointer moves through the window: the press grabs the pointer for the list, so moves below
+// it still reach the list, with points outside its rows.
+TEST_F(ListReorderTest, DraggingPastTheBottomMovesOnlyWhatIsOnView) {
+    QStringList many;
+    for (int i = 1; i <= 100; ++i) many.append(QStringLiteral("/t/%1.dbf").arg(i));
+    fill(many);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWindow* handle = window.windowHandle();
+    const auto inWindow = [&](QPoint p) { return viewport()->mapTo(&window, p); };
+    // Only the first entry travels: it sits at the selected position, the ones it passed moved up.
+    const auto expectFirstEntryCarried = [&] {
+        const int at = list.SelectedIndex();
+        QStringList expected = many;
+        expected.move(0, at - 1);
+        EXPECT_EQ(texts(), expected);
+        EXPECT_TRUE(list.IsFullyVisible(at)) << at;
+        return at;
+    };
+
+    int lastOnView = 1;
+    while (fullyVisible(lastOnView + 1)) ++lastOnView;
+    const int x = over(1).x();
+    const int restY = row(lastOnView).top() + 2;
+    QTest::mousePress(handle, Qt::LeftButton, {}, inWindow(over(1)));
+    for (int y = over(1).y(); y <= restY; y += 3) QTest::mouseMove(handle, inWindow({x, y}));
+    // Resting on the last row fully on view, the list moves on with every small move.
+    for (int step = 1; step <= 3; ++step) QTest::mouseMove(handle, inWindow({x, restY + step % 2}));
+    EXPECT_GT(expectFirstEntryCarried(), lastOnView);
+    EXPECT_GT(topItem(), 1);
+
+    // Below the list, onto the buttons and out of the window: nothing more changes.
+    const int carried = list.SelectedIndex();
+    const int top = topItem();
+    for (int y = viewport()->height(); y <= viewport()->height() + 120; y += 7)
+        QTest::mouseMove(handle, inWindow({x, y}));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, inWindow({x, viewport()->height() + 120}));
+    EXPECT_EQ(expectFirstEntryCarried(), carried);
+    EXPECT_EQ(topItem(), top);
+    EXPECT_FALSE(reorder->listMouseDown());
+}
+
+TEST_F(ListReorderTest, NoPointOutsideTheRowsOnViewHitsAnEntry) {
+    QStringList many;
+    for (int i = 1; i <= 40; ++i) many.append(QStringLiteral("/t/%1.dbf").arg(i));
+    fill(many);
+    list.widget()->scrollToItem(list.widget()->topLevelItem(19), QAbstractItemView::PositionAtTop);
+    const QRect rows = viewport()->rect();
+    for (const QPoint outside : {QPoint(10, -5), QPoint(10, rows.bottom() + 1), QPoint(10, rows.bottom() + 40),
+                                 QPoint(-3, rows.center().y()), QPoint(rows.right() + 1, rows.center().y())})
+        EXPECT_EQ(list.HitTest(outside), 0) << outside.x() << "," << outside.y();
+    EXPECT_EQ(list.HitTest(QPoint(10, 1)), 20);
 }
 
 TEST_F(ListReorderTest, NoScrollingPastEitherEnd) {

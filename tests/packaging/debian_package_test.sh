@@ -15,7 +15,7 @@ deb="$work/out/corvane_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") among: $(ls "$work/out")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in fonts-liberation2 libc6 libqt6widgets6 libstdc++6 libuchardet0; do
+for package in fonts-liberation2 libc6 libqt6widgets6 libstdc++6 libuchardet0 qt6-qpa-plugins; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 
@@ -37,13 +37,18 @@ done
 grep -q '<svg' "$usr/share/icons/hicolor/scalable/apps/corvane.svg" || fail "no scalable icon"
 
 desktop-file-validate "$usr/share/applications/corvane.desktop"
-appstreamcli validate --no-net "$usr/share/metainfo/corvane.metainfo.xml" >"$work/appstream.log" ||
+# "Open with Corvane": the entry takes .dbf files, and passes them on.
+grep -qx 'MimeType=application/x-dbf;' "$usr/share/applications/corvane.desktop" || fail "desktop entry MimeType"
+grep -qx 'Exec=corvane %F' "$usr/share/applications/corvane.desktop" || fail "desktop entry Exec"
+metainfo="$usr/share/metainfo/com.halvorsk.corvane.metainfo.xml"
+[ "$(ls "$usr/share/metainfo")" = "$(basename "$metainfo")" ] || fail "metainfo holds: $(ls "$usr/share/metainfo")"
+appstreamcli validate-tree --no-net --pedantic "$root" >"$work/appstream.log" 2>&1 ||
   { cat "$work/appstream.log"; fail "metainfo"; }
-grep -q "<release version=\"$version\"" "$usr/share/metainfo/corvane.metainfo.xml" || fail "metainfo release"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo release"
 
 [ "$("$usr/bin/corvane-convert" --version)" = "corvane-convert $version" ] || fail "corvane-convert --version"
 [ "$("$usr/bin/corvane" --version)" = "Corvane $version" ] || fail "corvane --version"
-"$usr/bin/corvane" --help | grep -q "^Usage: corvane$" || fail "corvane --help"
+"$usr/bin/corvane" --help | grep -q "^Usage: corvane \\[FILE or FOLDER\\]\.\.\.$" || fail "corvane --help"
 for page in corvane corvane-convert; do
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null |
     grep . && fail "the manual page of $page has faults"
@@ -56,5 +61,8 @@ mkdir "$work/built"
 "$built_convert" --locale C --out "$work/built" "$source/samples/Samples/orders.dbf"
 cmp "$work/orders.csv" "$work/built/orders.csv" || fail "the installed conversion differs"
 
-lintian --fail-on error --tag-display-limit 0 "$deb" || fail "lintian"
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
+cat "$work/lintian.log"
+# Built with the hardening flags: fortified functions, bind-now and the rest.
+! grep -q "hardening-" "$work/lintian.log" || fail "lintian finds the programs not hardened"
 echo "package $(basename "$deb") checked"

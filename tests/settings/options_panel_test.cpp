@@ -10,6 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
@@ -133,6 +136,57 @@ TEST_F(OptionsPanelTest, ControlsSitWhereDesignedWithTheirCaptions) {
     EXPECT_TRUE(QRect(QPoint(), p.Frame4->size()).contains(p.Encoding->geometry()));
     EXPECT_EQ(p.Encoding->count(), 4);  // their texts: CheckBoxAndEncodingStoreTheirTexts
     EXPECT_EQ(p.Encoding->currentIndex(), 0);
+}
+
+// The option buttons and the check box are drawn on the white frames as designed, pixel for pixel
+// the same under a dark theme as under a light one: an empty circle reads empty, the chosen one
+// chosen. Behind their captions lies the frame's own background, not a white box.
+TEST_F(OptionsPanelTest, OptionButtonsLookTheSameUnderADarkTheme) {
+    activate(*window.form);
+    const auto frames = [](OptionsPanel& panel) {
+        return std::vector<QImage>{panel.Frame6->grab().toImage(), panel.Frame4->grab().toImage(),
+                                   panel.Frame1->grab().toImage()};
+    };
+    const std::vector<QImage> light = frames(p);
+
+    const QPalette saved = QApplication::palette();
+    QPalette dark(QColor(0x3C, 0x3C, 0x3C), QColor(0x2D, 0x2D, 0x2D));  // dark base, light text
+    dark.setColor(QPalette::Highlight, QColor(0x35, 0x84, 0xE4));
+    QApplication::setPalette(dark);
+    SettingsStore darkStore(QString::fromStdString((dir / "dark.ini").string()));
+    Window darkWindow(darkStore, dialogs);
+    activate(*darkWindow.form);
+    const std::vector<QImage> underDark = frames(*darkWindow.panel);
+    QApplication::setPalette(saved);
+
+    // The options' own area of each frame, pixel by pixel.
+    const std::vector<std::vector<QWidget*>> members = {
+        {p.Option11, p.Option12, p.Option13, p.Option14, p.Option15}, {p.Check1}, {p.Option1, p.Option2}};
+    for (std::size_t f = 0; f < members.size(); ++f) {
+        for (QWidget* option : members[f]) {
+            SCOPED_TRACE(option->objectName().toStdString());
+            const QRect area = option->geometry();
+            EXPECT_TRUE(light[f].copy(area) == underDark[f].copy(area));
+        }
+    }
+
+    // The circles: the centre of an empty one is white, of the chosen one dark.
+    const QImage delimiters = underDark[0];
+    const auto centreOfCircle = [&](QRadioButton* option) {
+        QStyleOptionButton look;
+        look.initFrom(option);
+        const QRect circle = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &look, option);
+        return qGray(delimiters.pixel(option->geometry().topLeft() + QRect(circle).center()));
+    };
+    EXPECT_LT(centreOfCircle(darkWindow.panel->Option11), 100);
+    for (QRadioButton* option : {darkWindow.panel->Option12, darkWindow.panel->Option13, darkWindow.panel->Option14,
+                                 darkWindow.panel->Option15})
+        EXPECT_GT(centreOfCircle(option), 230) << option->objectName().toStdString();
+
+    // Right of the caption "Comma" lies the same background as between two options.
+    const QRect comma = p.Option11->geometry();
+    const QPoint gap((comma.right() + p.Option12->geometry().left()) / 2, comma.center().y());
+    EXPECT_EQ(light[0].pixel(comma.right() - 2, comma.center().y()), light[0].pixel(gap));
 }
 
 TEST_F(OptionsPanelTest, FirstStartShowsTheDefaultsAndStoresOneSelectionPerGroup) {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimer>
 
 #include "util/shown_text.h"
@@ -44,12 +46,84 @@ TEST(ClosingMessage, ATablesTextIsWrittenOut) {
         {"/e/x\x07.dbf", converted("/d/x.csv")},
     });
     EXPECT_EQ(m.text.toStdString(),
-              "Done.\n\n2 of 3 files converted.\n"
-              "bad.dbf: Cannot open file \\x1B]0;title\\x07\\xFF\\u009B.dbc: it is not there\n"
+              "Done.\n\n2 of 3 files converted.\n\n"
+              "Not converted:\n"
+              "bad.dbf: Cannot open file \\x1B]0;title\\x07\\xFF\\u009B.dbc: it is not there\n\n"
+              "Written to one file:\n"
               "/d/t\\x1B[8m.dbf and /e/x\\x07.dbf were all written to /d/x.csv; it holds the last one.\n\n"
               "Converted with warnings:\n"
               "t\\x1B[8m.dbf: field \\x1B[8mA: 1 value(s) are not real dates");
     EXPECT_EQ(m.details, "");
+}
+
+// Tables of one name in two folders are told apart by their paths; a name met once stays bare.
+TEST(ClosingMessage, RepeatedNamesAreShownWithTheirPaths) {
+    const ClosingMessage m = ClosingMessageFor({
+        {"/a/orders.dbf", failed("orders.dbf: the header is damaged")},
+        {"/b/orders.dbf", converted("/o/b.csv", {"1 date is no real day"})},
+        {"/b/items.dbf", failed("items.dbf: the header is damaged")},
+        {"/b/other.dbf", failed("Cannot open file /b/other.dbf")},
+    });
+    EXPECT_EQ(m.text.toStdString(),
+              "Done.\n\n1 of 4 files converted.\n\n"
+              "Not converted:\n"
+              "/a/orders.dbf: the header is damaged\n"
+              "items.dbf: the header is damaged\n"
+              "Cannot open file /b/other.dbf\n\n"
+              "Converted with warnings:\n"
+              "/b/orders.dbf: 1 date is no real day");
+}
+
+// A long path wraps between its names, never inside one, when the box lays out its text.
+TEST(ClosingMessage, ALongPathWrapsAfterItsSeparators) {
+    QString path;
+    for (int i = 0; i < 6; ++i) path += QStringLiteral("/folder%1-of-the-customers").arg(i);
+    path += QStringLiteral("/orders.dbf");
+    const ClosingMessage m =
+        ClosingMessageFor({{path, failed("orders.dbf: Cannot open file " + path.toStdString() + ": gone")}});
+    ASSERT_TRUE(m.details.isEmpty());  // short enough for the box itself
+    QTextLayout layout(m.text.split('\n').last(), QApplication::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int lines = 0;
+    QStringList ends;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(300);
+        ++lines;
+        const QString text = layout.text().mid(line.textStart(), line.textLength()).remove(QChar(0x200B)).remove(QChar(0x2060));
+        ends.append(text.right(1));
+    }
+    layout.endLayout();
+    EXPECT_GT(lines, 3);
+    ends.removeLast();
+    for (const QString& end : ends) EXPECT_TRUE(end == "/" || end == " ") << ends.join('|').toStdString();
+}
+
+// The details pane shows a good part of a long list at once.
+TEST(ClosingMessage, TheDetailsPaneShowsManyLines) {
+    std::vector<std::pair<QString, conversion::ConversionResult>> outcomes;
+    for (int i = 0; i < 40; ++i)
+        outcomes.emplace_back(QStringLiteral("/d/t%1.dbf").arg(i), failed("t" + std::to_string(i) + ".dbf: damaged"));
+    const ClosingMessage m = ClosingMessageFor(outcomes);
+    ASSERT_FALSE(m.details.isEmpty());
+    int shownLines = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole) button->click();  // Show Details...
+        auto* pane = box->findChild<QTextEdit*>();
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(pane->isVisible());
+        shownLines = pane->viewport()->height() / pane->fontMetrics().lineSpacing();
+        EXPECT_LE(box->frameGeometry().height(), box->screen()->availableGeometry().height());
+        box->button(QMessageBox::Ok)->click();
+    });
+    platform::QtDialogs dialogs;
+    ShowClosingMessage(dialogs, nullptr, m, "Corvane");
+    EXPECT_GE(shownLines, 15);
 }
 
 // The real box under the offscreen platform, shown as the window shows it: however long a word of a

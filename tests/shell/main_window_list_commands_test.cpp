@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
@@ -119,6 +121,41 @@ TEST_F(ListCommands, AddAllFilesInAFolderTree) {
     window->PushButton5_Click();  // twice: everything twice
     EXPECT_EQ(window->list().Count(), 2 * once);
     EXPECT_TRUE(dialogs.messages().empty());
+}
+
+// A name whose bytes are no UTF-8 cannot be named by the program: Add All says so, as a drop does,
+// and takes the rest.
+TEST_F(ListCommands, AddAllNamesTheFilesItCannotTake) {
+    touch(dir / "tree/a.dbf");
+    touch(dir / "tree/sub/caf\xE9.dbf");
+    touch(dir / "tree/sub/z.dbf");
+    const QString tree = q(dir / "tree");
+    dialogs.inputAnswers = {QString("dbf")};
+    dialogs.folderAnswers = {tree};
+    window->PushButton5_Click();
+    EXPECT_EQ(items(), (QStringList{tree + "/a.dbf", tree + "/sub/z.dbf"}));
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<QString>{"These names are not valid text on this system, so they were not added:\n" + tree +
+                                   "/sub/caf\uFFFD.dbf"});
+    EXPECT_EQ(dialogs.shown.back().title, "Corvane");
+}
+
+// "corvane a.dbf folder": what a drop of the same would add, relative paths from the current folder.
+TEST_F(ListCommands, ArgumentsGoIntoTheListAsADropWould) {
+    touch(dir / "one.dbf");
+    touch(dir / "tree/b.dbf");
+    touch(dir / "tree/~lock.dbf");
+    touch(dir / "tree/sub/c.dbf");
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(q(dir.path())));
+    window->AddArguments({"one.dbf", QFile::encodeName(q(dir / "tree")), "./tree/../one.dbf", "~x.dbf",
+                          "caf\xE9.dbf"});
+    QDir::setCurrent(saved);
+    EXPECT_EQ(items(), (QStringList{q(dir / "one.dbf"), q(dir / "tree/b.dbf"), q(dir / "tree/sub/c.dbf"),
+                                    q(dir / "one.dbf"), q(dir / "~x.dbf")}));
+    EXPECT_EQ(dialogs.messages(),
+              std::vector<QString>{"These names are not valid text on this system, so they were not added:\n" +
+                                   q(dir / "caf\uFFFD.dbf")});
 }
 
 TEST_F(ListCommands, AddAllKeepsAReadOnlyHiddenFile) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include <unistd.h>
 
@@ -94,7 +95,7 @@ TEST_F(MainWindow, FirstStartOnAnEmptyStore) {
     EXPECT_EQ(w.size(), QSize(536, 554));
     EXPECT_EQ(w.list().widget()->headerItem()->text(0), "DBF File(s)");
     EXPECT_EQ(w.list().widget()->columnWidth(0), 480);
-    EXPECT_EQ(w.list().widget()->geometry(), QRect(8, 8, 520, 169));
+    EXPECT_EQ(w.list().widget()->geometry(), QRect(8, 8, 521, 169));
     EXPECT_EQ(w.PushButton2->geometry(), QRect(8, 484, 520, 27));
     EXPECT_EQ(w.PushButton3->text(), "Load Sample/Example Files");
     EXPECT_EQ(w.ProgressBar1->format(), "Progress Bar");
@@ -218,7 +219,7 @@ TEST_F(MainWindow, AFailedTableIsNamedInTheClosingMessage) {
     w.PushButton2->click();
     ASSERT_EQ(dialogs.messages().size(), 1u);
     const QString text = dialogs.messages()[0];
-    EXPECT_TRUE(text.startsWith("Done.\n\n1 of 2 files converted.\nbad.dbf: memo block 999 lies past the end"))
+    EXPECT_TRUE(text.startsWith("Done.\n\n1 of 2 files converted.\n\nNot converted:\nbad.dbf: memo block 999 lies past the end"))
         << text.toStdString();
     EXPECT_FALSE(std::filesystem::exists(dir / "out/bad.csv"));
     EXPECT_TRUE(std::filesystem::exists(dir / "out/good.csv"));
@@ -496,9 +497,15 @@ TEST_F(MainWindow, RealMouseMovesShowTheHandOverButtonsAndTheArrowOffThem) {
     EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
     QTest::mouseMove(w.options().Text3, QPoint(30, 5));
     EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
-    QTest::mouseMove(w.PushButton1, QPoint(5, 5));
-    QTest::mouseMove(w.list().widget()->viewport(), QPoint(30, 30));
-    EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+    // Our own additions show the arrow too: the encoding box, the list's header.
+    for (QWidget* addition : {w.list().widget()->viewport(), static_cast<QWidget*>(w.options().Encoding),
+                              w.list().widget()->header()->viewport()}) {
+        SCOPED_TRACE(addition->objectName().toStdString());
+        QTest::mouseMove(w.PushButton1, QPoint(5, 5));
+        ASSERT_EQ(w.pointerMode(), Form1::PointerMode::Custom);
+        QTest::mouseMove(addition, QPoint(30, 8));
+        EXPECT_EQ(w.pointerMode(), Form1::PointerMode::Default);
+    }
 }
 
 TEST_F(MainWindow, TheBusyPointerCoversTheWholeWindowDuringARun) {
@@ -600,6 +607,11 @@ TEST_F(MainWindow, OnADarkThemeTheWhitePanelsKeepDarkCaptions) {
     // The text boxes and the list keep the theme: light text on a dark ground.
     EXPECT_EQ(o.Text3->palette().color(QPalette::Text), QColor(0xEE, 0xEE, 0xEE));
     EXPECT_EQ(w.list().widget()->palette().color(QPalette::Base), QColor(0x1E, 0x1E, 0x1E));
+    // Its header too, right of its column as well.
+    QHeaderView* header = w.list().widget()->header();
+    ASSERT_LT(header->sectionSize(0), header->width() - 10);
+    const QImage headerPicture = header->grab().toImage();
+    EXPECT_LT(qGray(headerPicture.pixel(header->width() - 5, header->height() / 2)), 100);
     window.reset();
     QApplication::setPalette(saved);
 }
@@ -639,18 +651,56 @@ TEST_F(MainWindow, CaptionsFitTheirControlsInTheDesignedFont) {
     }
 }
 
+// What a screen reader announces for each control: its name (never its value), its role, and for
+// the list its tooltip as the description.
 TEST_F(MainWindow, EveryControlHasANameAScreenReaderSpeaks) {
     Form1& w = start();
     w.show();
-    int controls = 0;
+    const std::map<std::string, std::pair<std::string, QAccessible::Role>> expected = {
+        {"ListView1", {"DBF File(s)", QAccessible::Tree}},
+        {"PushButton1", {"Add DBF Files", QAccessible::Button}},
+        {"PushButton5", {"Add All DBF Files In Folder", QAccessible::Button}},
+        {"PushButton7", {"Clear List", QAccessible::Button}},
+        {"PushButton3", {"Load Sample/Example Files", QAccessible::Button}},
+        {"Frame6", {"CSV Delimiter", QAccessible::Grouping}},
+        {"Option11", {"Comma", QAccessible::RadioButton}},
+        {"Option12", {"Comma-space", QAccessible::RadioButton}},
+        {"Option13", {"Semicolon", QAccessible::RadioButton}},
+        {"Option14", {"Tab", QAccessible::RadioButton}},
+        {"Option15", {"Other:", QAccessible::RadioButton}},
+        {"Text4", {"Other delimiter", QAccessible::EditableText}},
+        {"Frame4", {"CSV Option", QAccessible::Grouping}},
+        {"Check1", {"Enclosed with Double Quotes", QAccessible::CheckBox}},
+        {"Encoding", {"Encoding of the CSV files", QAccessible::ComboBox}},
+        {"Frame1", {"Save Option", QAccessible::Grouping}},
+        {"Option1", {"Save results to this folder:", QAccessible::RadioButton}},
+        {"Frame3", {"Output folder", QAccessible::Grouping}},
+        {"Text3", {"Output folder", QAccessible::EditableText}},
+        {"PushButton6", {"Choose the output folder", QAccessible::Button}},
+        {"Option2", {"Save results in folder of original file", QAccessible::RadioButton}},
+        {"PushButton2", {"Start Converting", QAccessible::Button}},
+        {"ProgressBar1", {"Progress", QAccessible::ProgressBar}},
+    };
+    std::map<std::string, std::pair<std::string, QAccessible::Role>> seen;
     for (QWidget* control : w.findChildren<QWidget*>()) {
         if (control->objectName().isEmpty() || control->objectName().startsWith("qt_")) continue;
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
         ASSERT_NE(accessible, nullptr) << control->objectName().toStdString();
-        EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty()) << control->objectName().toStdString();
-        ++controls;
+        seen[control->objectName().toStdString()] = {accessible->text(QAccessible::Name).toStdString(),
+                                                     accessible->role()};
     }
-    EXPECT_EQ(controls, 23);
+    EXPECT_EQ(seen, expected);
+
+    QAccessibleInterface* encoding = QAccessible::queryAccessibleInterface(w.options().Encoding);
+    EXPECT_EQ(encoding->text(QAccessible::Value), "System (cp1252)");
+    EXPECT_EQ(encoding->text(QAccessible::Description), "Encoding of the CSV files");
+    ASSERT_EQ(encoding->childCount(), 1);  // the entries to choose from
+    EXPECT_EQ(encoding->child(0)->childCount(), 4);
+    w.options().Encoding->setCurrentIndex(1);
+    EXPECT_EQ(encoding->text(QAccessible::Name), "Encoding of the CSV files");
+    EXPECT_EQ(encoding->text(QAccessible::Value), "UTF-8");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(w.list().widget())->text(QAccessible::Description),
+              w.list().widget()->toolTip());
 }
 
 TEST_F(MainWindow, SamplesAreRecordedAtFirstStartAndLoadedByTheButton) {

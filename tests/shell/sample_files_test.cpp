@@ -184,7 +184,7 @@ TEST_F(SampleFilesTest, RecordsTheSamplePathsScrambledInListingOrder) {
     const QString stored = snapshot();
     EXPECT_FALSE(stored.contains("Samples"));
     const QStringList paths = unscramble(stored).split('|');
-    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()), (QSet<QString>{sample("a.dbf"), sample("b.dbf")}));
+    EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()), (QSet<QString>{"Samples/a.dbf", "Samples/b.dbf"}));
 
     // The order is the listing's own, not sorted.
     context_.listFiles = [this](const QString& folder) {
@@ -192,7 +192,7 @@ TEST_F(SampleFilesTest, RecordsTheSamplePathsScrambledInListingOrder) {
         return QStringList{"b.dbf", "a.dbf"};
     };
     RecordSampleFiles(context_);
-    EXPECT_EQ(unscramble(snapshot()), sample("b.dbf") + "|" + sample("a.dbf"));
+    EXPECT_EQ(unscramble(snapshot()), "Samples/b.dbf|Samples/a.dbf");
 }
 
 TEST_F(SampleFilesTest, EmptyOrMissingSampleFolderRecordsTheEmptyText) {
@@ -242,7 +242,30 @@ TEST_F(SampleFilesTest, DeletedSampleIsSkippedSilentlyAndNewOneIsNotPickedUp) {
     EXPECT_EQ(listed(), QStringList{sample("b.dbf")});
     EXPECT_EQ(questions(), std::vector<QString>{kQuestion});
     EXPECT_TRUE(dialogs_.openedFolders.empty());
-    EXPECT_EQ(unscramble(snapshot()), sample("a.dbf") + "|" + sample("b.dbf"));
+    EXPECT_EQ(unscramble(snapshot()), "Samples/a.dbf|Samples/b.dbf");
+}
+
+// A list recorded by one program (a build tree) is loaded by another (the installed one) from the
+// other's own samples; a whole path recorded by an older version stays as it was recorded.
+TEST_F(SampleFilesTest, TheRecordedListFollowsTheProgramThatLoadsIt) {
+    addSamples({"a.dbf", "b.dbf"});
+    context_.listFiles = [](const QString&) { return QStringList{"a.dbf", "b.dbf"}; };
+    RecordSampleFiles(context_);
+    const QString installed = QString::fromStdString((dir_ / "installed").string());
+    fs::create_directories(dir_ / "installed" / "Samples");
+    touch(dir_ / "installed" / "Samples" / "a.dbf");
+    touch(dir_ / "installed" / "Samples" / "b.dbf");
+    SampleContext other{installed, store_, dialogs_, nullptr, QStringLiteral("Corvane"), 1252};
+    other.yield = [] {};
+    dialogs_.questionAnswers = {false};
+    LoadSampleFiles(list_, other);
+    EXPECT_EQ(listed(), (QStringList{installed + "/Samples/a.dbf", installed + "/Samples/b.dbf"}));
+
+    list_.Clear();
+    store_.WriteSetting("Snapshot", ScrambleText(sample("b.dbf"), kSampleListKey, 1252, {}));
+    dialogs_.questionAnswers = {false};
+    LoadSampleFiles(list_, other);
+    EXPECT_EQ(listed(), QStringList{sample("b.dbf")});
 }
 
 TEST_F(SampleFilesTest, NothingRecordedAddsNothingButStillAsks) {
