@@ -62,6 +62,7 @@ private:
     Value unreadable(std::size_t fieldIndex, const unsigned char* p, std::size_t n, bool asText);
     Value memoValue(const FieldPlan& plan, const unsigned char* cell, std::size_t fieldIndex);
     std::string_view memoPiece(std::size_t fieldIndex, std::string_view stored, bool last);
+    void memoDone(std::size_t fieldIndex, MemoFile::End end);
     void memoFailed(std::size_t fieldIndex, const std::string& why, bool cutShort);
     [[noreturn]] void fail(const std::string& why, std::int32_t number = 0) const;
 
@@ -103,7 +104,8 @@ private:
     std::optional<MemoFile> memo_;
     std::size_t memoField_ = kNoMemo;
     SplitCharacterCarry memoCarry_;
-    bool memoUndecodable_ = false;  // the memo being read was counted as holding undecodable bytes
+    bool memoUndecodable_ = false;  // the memo being read holds bytes its code page cannot decode
+    bool memoImpossible_ = false;   // and states a length shorter than its block header
     std::string memoName_;
     bool memoMissing_ = false;
     bool memoNotRegular_ = false;

@@ -55,6 +55,7 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
     Value v;
     memoField_ = kNoMemo;
     memoUndecodable_ = false;
+    memoImpossible_ = false;
     memoCarry_.clear();  // what a memo left part-way kept of a split character is no part of this one
     const MemoPointer pointer = parseMemoPointer(cell, plan.length);
     if (pointer.kind == MemoPointer::Kind::Damaged) {
@@ -76,13 +77,22 @@ Value DbfTableReader::memoValue(const FieldPlan& plan, const unsigned char* cell
         memoFailed(fieldIndex, e.what(), false);
         return v;
     }
-    if (memo_->impossibleLengths() != impossibleBefore) found.memoImpossible.note(position_);
-    if (end == MemoFile::End::EndOfFile) found.memoUnended.note(position_);
+    memoImpossible_ = memo_->impossibleLengths() != impossibleBefore;
     v.continues = end == MemoFile::End::More;
     if (v.continues) memoField_ = fieldIndex;
     v.kind = plan.decoding == Decoding::MemoBytes ? ValueKind::Bytes : ValueKind::Text;
     v.text = memoPiece(fieldIndex, stored, !v.continues);
+    if (!v.continues) memoDone(fieldIndex, end);
     return v;
+}
+
+// What a memo showed is counted once it has been read to its end: a long memo that a range leaves
+// part-way, to be read again by another reader, is counted by that reader alone.
+void DbfTableReader::memoDone(std::size_t fieldIndex, MemoFile::End end) {
+    FieldFindings& found = findings_.fields[fieldIndex];
+    if (memoImpossible_) found.memoImpossible.note(position_);
+    if (end == MemoFile::End::EndOfFile) found.memoUnended.note(position_);
+    if (memoUndecodable_) found.undecodable.add(1, position_);
 }
 
 bool DbfTableReader::nextPiece(std::string_view& piece) {
@@ -95,14 +105,13 @@ bool DbfTableReader::nextPiece(std::string_view& piece) {
         end = memo_->nextPiece(stored);
     } catch (const TableError& e) {
         memoField_ = kNoMemo;
+        memoDone(fieldIndex, MemoFile::End::Marked);
         memoFailed(fieldIndex, e.what(), true);
         return false;
     }
-    if (end != MemoFile::End::More) {
-        memoField_ = kNoMemo;
-        if (end == MemoFile::End::EndOfFile) findings_.fields[fieldIndex].memoUnended.note(position_);
-    }
+    if (end != MemoFile::End::More) memoField_ = kNoMemo;
     piece = memoPiece(fieldIndex, stored, memoField_ == kNoMemo);
+    if (memoField_ == kNoMemo) memoDone(fieldIndex, end);
     return true;
 }
 
@@ -113,10 +122,7 @@ std::string_view DbfTableReader::memoPiece(std::size_t fieldIndex, std::string_v
     stored = memoCarry_.join(stored, last, codePage_);
     // A memo counts once, however many of its pieces hold such bytes.
     scratch_.clear();
-    if (decoder_->decode(stored, scratch_) != 0 && !memoUndecodable_) {
-        findings_.fields[fieldIndex].undecodable.add(1, position_);
-        memoUndecodable_ = true;
-    }
+    if (decoder_->decode(stored, scratch_) != 0) memoUndecodable_ = true;
     return scratch_;
 }
 

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "conversion/create_csv.h"
 #include "conversion/fake_environment.h"
@@ -37,23 +38,25 @@ protected:
 
     void TearDown() override { rangeSplitting() = saved; }
 
-    std::string writeTable(std::uint8_t version, MemoStyle style) {
+    std::string writeTable(std::uint8_t version, MemoStyle style, std::string_view before = "") {
         const bool vfp = version == 0x30;
         TableBuilder b(version);
         b.memoStyle(style).field("ID", 'C', 2).field("NOTE", 'M', vfp ? 4 : 10).field("TAIL", 'C', 3);
         b.record({"1", b.memo("short"), "x"});
-        b.record({"2", b.memo(repeated(kUnit, kUnits) + "   "), "y"});
+        b.record({"2", b.memo(std::string(before) + repeated(kUnit, kUnits) + "   "), "y"});
         b.record({"3", b.memo("last"), "z"});
         const auto path = dir / "t.dbf";
         b.write(path);
         return util::pathToUtf8(path);
     }
+    std::vector<std::string> warnings;
     std::string convert(const std::string& source, std::string_view delimiter, bool quotes, bool trim) {
         env.options.saveLocation = SaveLocation::BesideSource;
         env.options.trimTrailingBlanks = trim;
         const ConversionResult result = CreateCSVFromDBF(source, delimiter, "t.dbf", quotes, env);
         EXPECT_EQ(result.status, ConversionStatus::Converted) << result.reason;
         EXPECT_EQ(result.records, 3u);
+        warnings = result.warnings;
         return testing::readFile(dir / "t.csv");
     }
 };
@@ -100,14 +103,22 @@ TEST_F(LongMemo, EventsArePumpedWhileItIsWritten) {
 }
 
 TEST_F(LongMemo, TablesCutIntoRangesWriteItOnTheWritingThreadInOrder) {
+    // Read as UTF-8, the memo's quote and bars are fine but a lone 0xE9 is not: counted once, however
+    // the table is cut.
+    env.text.sourceCodePageOverride = 65001;
     for (const auto& [version, style] : {std::pair{std::uint8_t{0x30}, MemoStyle::Fpt}, {std::uint8_t{0x8B}, MemoStyle::DbtIV}}) {
         SCOPED_TRACE(static_cast<int>(version));
-        const std::string source = writeTable(version, style);
+        const std::string source = writeTable(version, style, "\xE9");
         rangeSplitting().minimumTableBytes = std::numeric_limits<std::uint64_t>::max();
         const std::string onePass = convert(source, ";", true, false);
+        const std::vector<std::string> onePassWarnings = warnings;
+        ASSERT_FALSE(onePassWarnings.empty());
+        EXPECT_NE(onePassWarnings[0].find("field NOTE: 1 value(s) hold bytes that UTF-8 cannot decode"), std::string::npos)
+            << onePassWarnings[0];
         for (const std::uint64_t rangeBytes : {1u, 40u, 4096u}) {
             rangeSplitting() = RangeSplitting{0, rangeBytes, false};
             EXPECT_TRUE(convert(source, ";", true, false) == onePass) << "range bytes " << rangeBytes;
+            EXPECT_EQ(warnings, onePassWarnings) << "range bytes " << rangeBytes;
         }
     }
 }
