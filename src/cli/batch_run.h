@@ -17,7 +17,18 @@ struct BatchSettings {
     conversion::ConversionOptions options;  // the one place that says the delimiter and quoting
     conversion::TextSettings text;
     unsigned jobs = 1;
+    // Per table, when writing into a folder: its folder below the output folder, made when missing
+    // ("" or none: the output folder itself). So a tree converted into a folder keeps its shape.
+    std::vector<std::string> subfolders;
+    // Per table, when the source is read from another file than the one named (standard input's
+    // copy): that file. Empty or none: the table itself.
+    std::vector<std::string> readFrom;
+    // Called as soon as a table is done (on the thread that converted it, one call at a time).
+    std::function<void(std::size_t, const conversion::ConversionResult&)> tableDone;
 };
+
+// The options one table is converted with: the output folder follows its subfolder.
+conversion::ConversionOptions OptionsForTable(const BatchSettings& settings, std::size_t table);
 
 // Counters the progress display reads while the run goes on.
 struct BatchProgress {

@@ -1,6 +1,8 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
@@ -10,6 +12,7 @@
 #include "corvane_version.h"
 #include "codepage/code_page_ids.h"
 #include "util/ascii_text.h"
+#include "util/utf8_path.h"
 
 namespace corvane::cli {
 
@@ -112,6 +115,30 @@ std::string allKnownLocales() {
     return names + "\n";
 }
 
+// "--quote needed" and "--quote=needed" as the hidden --quoting option, so a bare --quote stays the
+// flag it always was and a table after it is never taken for a mode.
+std::vector<std::string> withQuotingModes(int argc, const char* const* argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    const auto isMode = [](const std::string& word) { return word == "all" || word == "needed" || word == "none"; };
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") break;
+        if (args[i].starts_with("--quote=")) {
+            args[i] = "--quoting=" + args[i].substr(8);
+        } else if (args[i] == "--quote" && i + 1 < args.size() && isMode(args[i + 1])) {
+            args[i] = "--quoting=" + args[i + 1];
+            args.erase(args.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+    }
+    return args;
+}
+
+// "orders.csv" (any letter case) names a file unless it is an existing folder.
+bool namesAFile(const std::string& out) {
+    std::error_code ec;
+    return out.size() > 4 && util::asciiLower(out.substr(out.size() - 4)) == ".csv" &&
+           !std::filesystem::is_directory(util::pathFromUtf8(out), ec);
+}
+
 }  // namespace
 
 ParseOutcome parseCommandLine(int argc, const char* const* argv) {
@@ -123,7 +150,16 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                  "corvane-convert"};
     app.set_version_flag("--version", kVersionLine);
     app.formatter(std::make_shared<HelpFormatter>());
-    app.footer("Standard output carries data only: the CSV with -o -, the structure with --info. Progress,\n"
+    app.footer("-o names a file when it ends in .csv and is not a folder (one table only); otherwise a\n"
+               "folder, which must exist. With -r the folder tree below each folder given is made again\n"
+               "in it. A table named - (or /dev/stdin) is read from standard input and written to\n"
+               "standard output unless -o says otherwise.\n"
+               "\n"
+               "The CSV: fields separated by the delimiter, quoted as --quote says (a quote inside doubled),\n"
+               "lines ended by CR LF (or LF), a first line of field names; a line break inside a value\n"
+               "becomes one blank between words unless --keep-line-breaks.\n"
+               "\n"
+               "Standard output carries data only: the CSV with -o -, the structure with --info. Progress,\n"
                "warnings and the summary go to standard error.\n"
                "\n"
                "Exit status:\n"
@@ -138,18 +174,34 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     std::string sourceEncoding;
     std::string fields;
     std::string limit;
+    std::string quoting;
+    std::string lineEnding = "crlf";
+    bool noHeader = false;
 
     app.add_option("paths", o.inputs, "Tables, and folders whose tables to convert")->required();
     app.add_option("-o,--out", outFolder,
-                   "Write the CSV files into this folder (default: beside each table); - writes one table to "
-                   "standard output")
-        ->option_text("DIR");
+                   "Write the CSV files into this folder (default: beside each table); NAME.csv writes one "
+                   "table into that file; - writes one table to standard output")
+        ->option_text("DIR|FILE");
     app.add_option("-d,--delimiter", delimiterWord,
                    "Between fields: comma (default), comma-space, semicolon, tab, or any text of your own")
         ->option_text("TEXT");
     app.add_flag("--quote,!--no-quote", [&](std::int64_t count) { noQuote = count < 0; },
-                 "Enclose every field in double quotes (default) or not; without quotes the delimiter "
-                 "inside a value becomes a blank");
+                 "Enclose every field in double quotes (default) or not; --quote needed encloses only "
+                 "values holding the delimiter, a quote or a line break; without quotes the delimiter "
+                 "inside a value becomes a blank, with a warning")
+        ->option_text("[all|needed|none]");
+    app.add_option("--quoting", quoting)
+        ->check(CLI::IsMember(std::vector<std::string>{"all", "needed", "none"}))
+        ->group("");
+    app.add_option("--line-ending", lineEnding, "End of each line: crlf (default) or lf")
+        ->check(CLI::IsMember(std::vector<std::string>{"crlf", "lf"}, CLI::ignore_case))
+        ->option_text("crlf|lf");
+    app.add_flag("--keep-line-breaks", o.conversion.keepLineBreaks,
+                 "Keep line breaks inside values as stored, inside the quotes (default: one blank between words)");
+    app.add_flag("--no-header", noHeader, "Leave out the line of field names");
+    app.add_flag("--include-deleted", o.conversion.includeDeleted,
+                 "Write records marked deleted too, with a last column _DELETED holding True or False");
     app.add_option("-e,--encoding", encoding,
                    "Output encoding: system (the locale's character set), utf-8, utf-8-bom, or windows (the "
                    "Windows code page of the locale's language, for spreadsheets on Windows)")
@@ -188,7 +240,10 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                  "become empty fields, with a warning");
 
     try {
-        app.parse(argc, argv);
+        std::vector<std::string> args = withQuotingModes(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& arg : args) pointers.push_back(arg.c_str());
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::CallForHelp&) {
         outcome.output = app.help();
         return outcome;
@@ -216,11 +271,19 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         o.conversion.fieldNames = fieldNames(fields);
         if (o.conversion.fieldNames.empty()) return usageError("--fields: a field name is missing in \"" + fields + "\"");
     }
-    o.conversion.encloseInQuotes = !noQuote;
+    o.conversion.encloseInQuotes = quoting.empty() ? !noQuote : quoting != "none";
+    o.conversion.quoteOnlyWhenNeeded = quoting == "needed";
+    if (o.conversion.keepLineBreaks && !o.conversion.encloseInQuotes)
+        return usageError("--keep-line-breaks needs quotes: a line break outside them would end the record");
+    o.conversion.lineFeedOnly = util::asciiLower(lineEnding) == "lf";
+    o.conversion.header = !noHeader;
     if (outFolder.empty()) {
         o.conversion.saveLocation = conversion::SaveLocation::BesideSource;
     } else if (outFolder == "-") {
         o.conversion.saveLocation = conversion::SaveLocation::StandardOutput;
+    } else if (namesAFile(outFolder)) {
+        o.conversion.saveLocation = conversion::SaveLocation::ToFile;
+        o.conversion.outputFile = outFolder;
     } else {
         o.conversion.saveLocation = conversion::SaveLocation::ToFolder;
         o.conversion.outputFolder = outFolder;

@@ -1,5 +1,8 @@
 #include "cli/progress_display.h"
 
+#include <cstdlib>
+#include <string_view>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -48,6 +51,8 @@ std::string timeLeftText(double seconds) {
 
 ProgressDisplay::ProgressDisplay(const BatchProgress& progress, const std::vector<std::string>& tables)
     : progress_(progress), tables_(tables) {
+    const char* term = std::getenv("TERM");
+    dumb_ = term == nullptr || std::string_view(term) == "dumb" || *term == '\0';
     for (std::uint64_t bytes : progress_.tableBytes) totalBytes_ += bytes;
     thread_ = std::thread([this] { show(); });
 }
@@ -67,10 +72,34 @@ void ProgressDisplay::show() {
     while (!wake_.wait_for(lock, kRefresh, [this] { return stop_; })) {
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::string text = line(elapsed, static_cast<std::size_t>(std::max(20, cli::standardErrorColumns() - 1)));
-        std::fprintf(stderr, "\r%s\033[K", text.c_str());
+        if (dumb_) {
+            // Blanks over what a longer line left.
+            std::fprintf(stderr, "\r%s%*s", text.c_str(),
+                         static_cast<int>(shownLength_ > text.size() ? shownLength_ - text.size() : 0), "");
+        } else {
+            std::fprintf(stderr, "\r%s\033[K", text.c_str());
+        }
+        shownLength_ = std::max(shownLength_, text.size());
         std::fflush(stderr);
     }
-    std::fprintf(stderr, "\r\033[K");
+    clearLine();
+    std::fflush(stderr);
+}
+
+void ProgressDisplay::clearLine() {
+    if (dumb_) {
+        if (shownLength_ != 0) std::fprintf(stderr, "\r%*s\r", static_cast<int>(shownLength_), "");
+    } else {
+        std::fprintf(stderr, "\r\033[K");
+    }
+    shownLength_ = 0;
+}
+
+void ProgressDisplay::print(const std::string& lines) {
+    if (lines.empty()) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    clearLine();
+    std::fputs(lines.c_str(), stderr);
     std::fflush(stderr);
 }
 

@@ -18,12 +18,15 @@ public:
     ProgressDisplay(const BatchProgress& progress, const std::vector<std::string>& tables);
     ~ProgressDisplay();
     ProgressDisplay(const ProgressDisplay&) = delete;
+    // Writes `lines` to standard error in place of the progress line, which comes back below them.
+    void print(const std::string& lines);
     ProgressDisplay& operator=(const ProgressDisplay&) = delete;
 
 private:
     void show();
     // The line for this moment, at most `width` bytes.
     std::string line(double elapsedSeconds, std::size_t width) const;
+    void clearLine();
 
     const BatchProgress& progress_;
     const std::vector<std::string>& tables_;
@@ -31,6 +34,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stop_ = false;
+    bool dumb_ = false;            // a terminal without escape sequences (TERM=dumb): blanks clear the line
+    std::size_t shownLength_ = 0;  // of the line on the terminal now
     std::thread thread_;
 };
 

@@ -23,6 +23,22 @@ std::string withoutTableName(const std::string& reason, const std::string& path)
     return reason.compare(0, name.size(), name) == 0 ? reason.substr(name.size()) : reason;
 }
 
+std::string tableLines(const std::string& table, const conversion::ConversionResult& r, const RunReport& report) {
+    std::string lines;
+    if (!report.quiet || report.strict)
+        for (const auto& w : r.warnings) lines += warningLine(table + ": " + withoutTableName(w, table));
+    if (r.status == conversion::ConversionStatus::Converted) {
+        const std::string output = r.outputPath == conversion::kStandardOutputPath ? "standard output" : r.outputPath;
+        if (report.verbose && !report.quiet)
+            lines += util::shownText("converted: " + table + " -> " + output + ": " + counted(r.records, "record") + ", " +
+                                     r.codePage) +
+                     "\n";
+    } else if (r.status != conversion::ConversionStatus::Cancelled) {
+        lines += errorLine(table + ": " + withoutTableName(r.reason, table));
+    }
+    return lines;
+}
+
 int reportRun(const CollectedInputs& inputs, const std::vector<conversion::ConversionResult>& results,
               const RunReport& report, std::ostream& err) {
     const bool showWarnings = !report.quiet || report.strict;
@@ -35,20 +51,13 @@ int reportRun(const CollectedInputs& inputs, const std::vector<conversion::Conve
         const auto& r = results[i];
         const std::string& table = inputs.tables[i];
         if (!r.warnings.empty()) ++warned;
-        if (showWarnings)
-            for (const auto& w : r.warnings) err << warningLine(table + ": " + withoutTableName(w, table));
+        if (!report.tablesShown) err << tableLines(table, r, report);
         if (r.status == conversion::ConversionStatus::Converted) {
-            const std::string output = r.outputPath == conversion::kStandardOutputPath ? "standard output" : r.outputPath;
-            if (report.verbose && !report.quiet)
-                err << util::shownText("converted: " + table + " -> " + output + ": " + counted(r.records, "record") +
-                                       ", " + r.codePage)
-                    << "\n";
             ++converted;
             records += r.records;
             writers[r.outputPath].push_back(table);
         } else if (r.status != conversion::ConversionStatus::Cancelled) {
             ++failed;
-            err << errorLine(table + ": " + withoutTableName(r.reason, table));
         }
     }
     for (const auto& [output, sources] : writers) {

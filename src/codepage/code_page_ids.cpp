@@ -295,15 +295,26 @@ int codePageFromCharset(std::string_view charset) {
 
 int systemCodePage() {
     const std::string_view name = environmentLocaleName();
+    // The plain C/POSIX locale (nobody set one: cron, services, containers) counts as UTF-8, as
+    // modern tools take it, so nothing becomes "?" where no locale was chosen.
+    const auto isAscii = [](std::string_view charset) {
+        const std::string lower = lowered(trim(charset));
+        return lower == "ansi_x3.4-1968" || lower == "ascii" || lower == "us-ascii" || lower == "646";
+    };
 #ifdef CORVANE_HAVE_LANGINFO
     // Asked of a locale object of our own, so the process's locale (and with it printf's decimal
     // point) stays as it is.
     if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t{}); locale != locale_t{}) {
-        const int codePage = codePageFromCharset(nl_langinfo_l(CODESET, locale));
+        const std::string charset = nl_langinfo_l(CODESET, locale);
         freelocale(locale);
+        const int codePage = codePageFromCharset(charset);
+        if (isAscii(charset)) return kUtf8CodePage;
         if (codePage != 0) return codePage;
     }
 #endif
+    if (name == "C" || name == "POSIX" || name.starts_with("C.") || name.starts_with("POSIX.")) {
+        if (const auto codeset = splitLocaleName(name).codeset; codeset.empty() || isAscii(codeset)) return kUtf8CodePage;
+    }
     // A locale that is not installed here still says what its user writes in.
     if (const int codePage = codePageFromCharset(splitLocaleName(name).codeset)) return codePage;
     return windowsCodePageForLocale(name);

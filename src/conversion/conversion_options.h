@@ -9,7 +9,8 @@
 // panel of the main window, or the command line).
 namespace corvane::conversion {
 
-enum class SaveLocation { None, ToFolder, BesideSource, StandardOutput };
+// ToFile: one table into the file `outputFile` names (the command line's -o orders.csv).
+enum class SaveLocation { None, ToFolder, BesideSource, StandardOutput, ToFile };
 enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText };
 // System: the system code page (UTF-8 on a UTF-8 locale). Windows: the Windows code page of the
 // user's language, for spreadsheets on Windows.
@@ -18,6 +19,7 @@ enum class OutputEncoding { System, Utf8, Utf8WithBom, Windows };
 struct ConversionOptions {
     SaveLocation saveLocation = SaveLocation::BesideSource;
     std::string outputFolder;
+    std::string outputFile;
     DelimiterChoice delimiterChoice = DelimiterChoice::Comma;
     std::string otherDelimiter;
     bool encloseInQuotes = true;
@@ -27,6 +29,11 @@ struct ConversionOptions {
     bool trimTrailingBlanks = false;       // text values lose their trailing blanks
     std::vector<std::string> fieldNames;   // the columns to write, in this order (case ignored); empty: all
     std::uint64_t recordLimit = std::numeric_limits<std::uint64_t>::max();  // records to write at most
+    bool quoteOnlyWhenNeeded = false;  // with quotes on: only a value holding the delimiter, a quote or a line break
+    bool keepLineBreaks = false;       // line breaks inside values stay as stored (quotes on)
+    bool lineFeedOnly = false;         // LF after each line instead of CR LF
+    bool header = true;                // the line of field names first
+    bool includeDeleted = false;       // records marked deleted too, with a last column _DELETED
 };
 
 }  // namespace corvane::conversion

@@ -65,6 +65,7 @@ std::string OutputPathFor(std::string_view sourcePath, const conversion::Convers
     case conversion::SaveLocation::BesideSource: folder = GetFolderPath(sourcePath, separator); break;
     case conversion::SaveLocation::None: return {};
     case conversion::SaveLocation::StandardOutput: return std::string(kStandardOutputPath);
+    case conversion::SaveLocation::ToFile: return options.outputFile;
     }
     return CleanPath(folder + separator + baseName + ".csv", separator);
 }
@@ -107,7 +108,9 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
 
     std::unique_ptr<dbf::TableReader> table;
     try {
-        table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), TableReadOptions(text));
+        dbf::ReadOptions readOptions = TableReadOptions(text);
+        readOptions.includeDeleted = options.includeDeleted;
+        table = dbf::TableReader::open(util::pathFromUtf8(sourcePath), readOptions);
         result.codePage = codepage::codePageDisplayName(table->codePage()) + " (" + table->codePageSource() + ")";
         environment.tableOpened(table->layout().fileRecords);
     } catch (const dbf::TableError& e) {
@@ -123,12 +126,22 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     }
 
     std::string replacementNote;
+    std::vector<std::string> blankedNotes;
     try {
         const std::vector<std::size_t> columns = ChosenColumns(table->fields(), options.fieldNames);
         OutputFile out(result.outputPath, sourcePath);
-        RecordLines lines(*table, text, options.encoding, delimiter, encloseInQuotes, columns,
-                          options.trimTrailingBlanks);
-        lines.appendHeader(table->fields(), out.buffer());
+        LineChoices choices;
+        choices.encoding = options.encoding;
+        choices.delimiter = delimiter;
+        choices.quoting = !encloseInQuotes                ? Quoting::Never
+                          : options.quoteOnlyWhenNeeded ? Quoting::WhenNeeded
+                                                        : Quoting::Always;
+        choices.keepLineBreaks = options.keepLineBreaks;
+        choices.lineFeedOnly = options.lineFeedOnly;
+        choices.trim = options.trimTrailingBlanks;
+        choices.deletedColumn = options.includeDeleted;
+        RecordLines lines(*table, text, choices, columns);
+        lines.appendHeader(table->fields(), out.buffer(), options.header);
         out.flushIfFull();
 
         ProgressText progress(displayName);
@@ -155,6 +168,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         }
         out.commit();
         lines.reportUndecodable(*table);
+        blankedNotes = lines.blankedWarnings(table->fields());
         result.status = ConversionStatus::Converted;
         if (lines.replaced() != 0) replacementNote = replacementWarning(lines.replaced(), lines.outputCodePage());
     } catch (const ConversionCancelled& e) {
@@ -170,6 +184,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     }
     result.warnings = table->warnings();
     if (!replacementNote.empty()) result.warnings.push_back(std::move(replacementNote));
+    for (std::string& note : blankedNotes) result.warnings.push_back(std::move(note));
     if (result.status == ConversionStatus::Converted) {
         try {
             environment.pumpEvents();

@@ -38,10 +38,13 @@ struct FieldStop {
 }  // namespace
 
 CsvFieldText::CsvFieldText(std::string delimiter, bool encloseInQuotes)
-    : delimiter_(std::move(delimiter)), quote_(encloseInQuotes) {
+    : CsvFieldText(std::move(delimiter), encloseInQuotes ? Quoting::Always : Quoting::Never, false) {}
+
+CsvFieldText::CsvFieldText(std::string delimiter, Quoting quoting, bool keepLineBreaks)
+    : delimiter_(std::move(delimiter)), quoting_(quoting), keepLineBreaks_(keepLineBreaks) {
     special_['\r'] = special_['\n'] = special_[0] = true;
     unsigned char third = '\r';
-    if (quote_) {
+    if (quoting_ != Quoting::Never) {
         third = '"';
     } else if (!delimiter_.empty()) {
         third = static_cast<unsigned char>(delimiter_.front());
@@ -60,6 +63,9 @@ std::size_t CsvFieldText::plainRun(const char* p, std::size_t n) const {
 
 bool CsvFieldText::leavesUnchanged(const char* p, std::size_t n) const {
     if (n == 0) return true;
+    if (quoting_ == Quoting::WhenNeeded && !delimiter_.empty() &&
+        std::string_view(p, n).find(delimiter_) != std::string_view::npos)
+        return false;
     if (n < 8) {
         // One word: the bytes past the text stand in as copies of its first byte.
         std::uint64_t word;
@@ -81,26 +87,55 @@ bool CsvFieldText::leavesUnchanged(const char* p, std::size_t n) const {
 }
 
 bool CsvFieldText::looksAtAnyOf(std::string_view bytes) const {
-    for (const char c : bytes)
+    for (const char c : bytes) {
         if (special_[static_cast<unsigned char>(c)]) return true;
+        if (quoting_ == Quoting::WhenNeeded && delimiter_.find(c) != std::string::npos) return true;
+    }
     return false;
 }
 
-void CsvFieldText::append(std::string_view text, OutputBytes& line, bool enclose) const {
-    // Line breaks go before delimiters are looked for, so a break inside a longer delimiter ("a,\r,b"
-    // with ",,") must not hide it.
+bool CsvFieldText::needsQuotes(std::string_view text) const {
+    return text.find('"') != std::string_view::npos || text.find_first_of("\r\n") != std::string_view::npos ||
+           (!delimiter_.empty() && text.find(delimiter_) != std::string_view::npos);
+}
+
+std::uint64_t CsvFieldText::append(std::string_view text, OutputBytes& line, bool enclose, TextSoFar* soFar) const {
+    bool quote = quoting_ == Quoting::Always;
+    // A text in pieces is quoted by its caller whenever the rule may quote.
+    if (quoting_ == Quoting::WhenNeeded) quote = !enclose || needsQuotes(text);
+    return appendQuotedOrNot(text, line, enclose, quote, soFar);
+}
+
+std::uint64_t CsvFieldText::appendQuotedOrNot(std::string_view text, OutputBytes& line, bool enclose, bool quote,
+                                              TextSoFar* soFar) const {
+    const bool blankDelimiter = blanksDelimiter();
+    const TextSoFar before = soFar != nullptr ? *soFar : TextSoFar::Nothing;
+    // Line breaks are settled before delimiters are looked for, so a break inside a longer delimiter
+    // ("a,\r,b" with ",,") cannot hide it.
     constexpr std::string_view kDropped("\r\n\0", 3);
-    if (!quote_ && delimiter_.size() > 1 && text.find_first_of(kDropped) != std::string_view::npos) {
+    if (blankDelimiter && delimiter_.size() > 1 && text.find_first_of(kDropped) != std::string_view::npos) {
         stripped_.clear();
-        for (char c : text)
-            if (kDropped.find(c) == std::string_view::npos) stripped_.push_back(c);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c == '\0') continue;
+            if ((c == '\r' || c == '\n') && !keepLineBreaks_) {
+                const bool left = stripped_.empty() ? before == TextSoFar::Other : stripped_.back() != ' ';
+                if (lineBreakJoins(bytes, i, text.size(), left, [&](std::size_t j) { return text[j] == ' '; }) &&
+                    (stripped_.empty() || stripped_.back() != ' '))
+                    stripped_.push_back(' ');
+                continue;
+            }
+            stripped_.push_back(c);
+        }
         text = stripped_;
     }
     const char* p = text.data();
     const std::size_t n = text.size();
     // Never more than the text with every byte doubled, and the quotes.
     char* out = line.room(2 * n + 2);
-    if (quote_ && enclose) *out++ = '"';
+    if (quote && enclose) *out++ = '"';
+    char* const start = out;
     std::size_t i = 0;
     if (n < 16) {
         // Numbers, dates and short codes: two overlapping words looked at and copied, else byte by byte.
@@ -120,16 +155,29 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line, bool enclose
         std::memcpy(out, p, i);
     }
     out += i;
+    std::uint64_t blanked = 0;
     while (i < n) {
         const char c = p[i];
-        if (c == '\r' || c == '\n' || c == '\0') {
+        if (c == '\0') {
             ++i;
-        } else if (quote_) {  // a double quote: keep it and add its twin
+        } else if (c == '\r' || c == '\n') {
+            if (keepLineBreaks_) {
+                *out++ = c;
+            } else {
+                const bool left = out != start ? out[-1] != ' ' : before == TextSoFar::Other;
+                const auto blank = [&](std::size_t j) {
+                    return p[j] == ' ' || (blankDelimiter && text.compare(j, delimiter_.size(), delimiter_) == 0);
+                };
+                if (lineBreakJoins(reinterpret_cast<const unsigned char*>(p), i, n, left, blank)) *out++ = ' ';
+            }
+            ++i;
+        } else if (quote && c == '"') {  // a double quote: keep it and add its twin
             *out++ = '"';
             *out++ = '"';
             ++i;
-        } else if (text.compare(i, delimiter_.size(), delimiter_) == 0) {
+        } else if (blankDelimiter && text.compare(i, delimiter_.size(), delimiter_) == 0) {
             *out++ = ' ';
+            ++blanked;
             i += delimiter_.size();
         } else {
             *out++ = c;
@@ -140,8 +188,10 @@ void CsvFieldText::append(std::string_view text, OutputBytes& line, bool enclose
         out += run;
         i += run;
     }
-    if (quote_ && enclose) *out++ = '"';
+    if (soFar != nullptr && out != start) *soFar = out[-1] == ' ' ? TextSoFar::Blank : TextSoFar::Other;
+    if (quote && enclose) *out++ = '"';
     line.setEnd(out);
+    return blanked;
 }
 
 }  // namespace corvane::conversion

@@ -17,6 +17,7 @@ namespace corvane::conversion {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kDeletedColumnName = "_DELETED";
 
 int codePageFor(OutputEncoding encoding, const TextSettings& text) {
     switch (encoding) {
@@ -92,19 +93,41 @@ std::size_t decidedLength(std::string_view text, std::string_view delimiter) {
     return i;
 }
 
+// Every run of line breaks and NUL bytes in `text` as one line feed (or nothing, without a line
+// break): the field rule makes the same of it, and text waiting for the next piece stays short.
+void collapseLineBreaks(std::string& text) {
+    std::size_t to = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '\r' && text[i] != '\n' && text[i] != '\0') {
+            text[to++] = text[i++];
+            continue;
+        }
+        bool lineBreak = false;
+        for (; i < text.size() && (text[i] == '\r' || text[i] == '\n' || text[i] == '\0'); ++i)
+            lineBreak = lineBreak || text[i] != '\0';
+        if (lineBreak) text[to++] = '\n';
+    }
+    text.resize(to);
+}
+
 }  // namespace
 
-RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, OutputEncoding encoding,
-                         std::string_view delimiter, bool encloseInQuotes, std::vector<std::size_t> columns, bool trim)
+RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, const LineChoices& choices,
+                         std::vector<std::size_t> columns)
     : text_(text),
-      encoding_(encoding),
+      encoding_(choices.encoding),
       columns_(std::move(columns)),
-      trim_(trim),
-      outCodePage_(codePageFor(encoding, text)),
-      delimiter_(delimiter),
-      fieldText_(std::string(delimiter), encloseInQuotes),
+      trim_(choices.trim),
+      lineFeedOnly_(choices.lineFeedOnly),
+      deletedColumn_(choices.deletedColumn),
+      outCodePage_(codePageFor(choices.encoding, text)),
+      delimiter_(choices.delimiter),
+      fieldText_(choices.delimiter, choices.quoting, choices.keepLineBreaks),
       encoder_(codepage::TextEncoder::create(outCodePage_)),
       pointSeparator_(text.locale.decimalSeparator() == ".") {
+    const std::string_view delimiter = choices.delimiter;
+    const Quoting quoting = choices.quoting;
+    const bool keep = choices.keepLineBreaks;
     const int storedPage = table.codePage();
     // Where the output's bytes hold the delimiter, lines are put together in them directly.
     std::optional<std::string> inOutput;
@@ -113,17 +136,17 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
     } else if (!codepage::isMultiByteCodePage(outCodePage_)) {
         inOutput = delimiterInPage(delimiter, outCodePage_, *encoder_);
     }
-    if (inOutput) storedText_ = StoredTextField::create(storedPage, outCodePage_, delimiter, encloseInQuotes);
+    if (inOutput) storedText_ = StoredTextField::create(storedPage, outCodePage_, delimiter, quoting, keep);
     direct_ = storedText_.has_value();
     if (!storedText_ && outCodePage_ != codepage::kUtf8CodePage)
-        storedText_ = StoredTextField::create(storedPage, codepage::kUtf8CodePage, delimiter, encloseInQuotes);
+        storedText_ = StoredTextField::create(storedPage, codepage::kUtf8CodePage, delimiter, quoting, keep);
     // Without a table: text decoded into UTF-8, or the stored bytes of a table in the output's own
     // page with the field rule applied to them (a delimiter of several characters).
     const bool ownPage = storedPage == outCodePage_ && outCodePage_ != codepage::kUtf8CodePage;
     if (!storedText_ && inOutput && (outCodePage_ == codepage::kUtf8CodePage || ownPage)) direct_ = true;
     if (direct_) {
         delimiter_ = *inOutput;
-        fieldText_ = CsvFieldText(delimiter_, encloseInQuotes);
+        fieldText_ = CsvFieldText(delimiter_, quoting, keep);
     }
     // Short values written in place are ASCII, the same bytes in every output page.
     shortValues_ = direct_ && text.locale.writesAsciiOnly();
@@ -145,6 +168,8 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, Outp
     places_.resize(columns_.size());
     undecodable_.resize(columns_.size());
     firstUndecodable_.resize(columns_.size());
+    blanked_.resize(columns_.size());
+    firstBlanked_.resize(columns_.size());
 }
 
 RecordLines::RecordLines(const RecordLines& other)
@@ -153,6 +178,8 @@ RecordLines::RecordLines(const RecordLines& other)
       columns_(other.columns_),
       places_(other.places_),
       trim_(other.trim_),
+      lineFeedOnly_(other.lineFeedOnly_),
+      deletedColumn_(other.deletedColumn_),
       outCodePage_(other.outCodePage_),
       direct_(other.direct_),
       delimiter_(other.delimiter_),
@@ -163,7 +190,9 @@ RecordLines::RecordLines(const RecordLines& other)
       shortValues_(other.shortValues_),
       shortValuesAsTheyAre_(other.shortValuesAsTheyAre_),
       undecodable_(columns_.size()),
-      firstUndecodable_(columns_.size()) {}
+      firstUndecodable_(columns_.size()),
+      blanked_(columns_.size()),
+      firstBlanked_(columns_.size()) {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -171,8 +200,28 @@ std::uint64_t RecordLines::replaced() const {
 
 void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
-    for (std::size_t k = 0; k < columns_.size(); ++k)
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (copy.undecodable_[k] != 0) noteUndecodable(k, copy.firstUndecodable_[k], copy.undecodable_[k]);
+        if (copy.blanked_[k] != 0) noteBlanked(k, copy.firstBlanked_[k], copy.blanked_[k]);
+    }
+}
+
+void RecordLines::noteBlanked(std::size_t column, std::uint32_t record, std::uint64_t values) {
+    std::uint32_t& first = firstBlanked_[column];
+    if (blanked_[column] == 0 || record < first) first = record;
+    blanked_[column] += values;
+}
+
+std::vector<std::string> RecordLines::blankedWarnings(const std::vector<dbf::Field>& fields) const {
+    std::vector<std::string> warnings;
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
+        if (blanked_[k] == 0) continue;
+        const bool one = blanked_[k] == 1;
+        warnings.push_back("field " + fields[columns_[k]].name + ": " + std::to_string(blanked_[k]) +
+                           (one ? " value holds" : " values hold") + " the delimiter, which became a blank without quotes (first in record " +
+                           std::to_string(firstBlanked_[k]) + "); quoting keeps " + (one ? "it" : "them"));
+    }
+    return warnings;
 }
 
 void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values) {
@@ -186,15 +235,13 @@ void RecordLines::reportUndecodable(dbf::TableReader& table) const {
         table.addUndecodable(columns_[k], undecodable_[k], firstUndecodable_[k]);
 }
 
-void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose) {
+std::uint64_t RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose,
+                                      TextSoFar* soFar) {
     // ASCII is the same in every output page here: no encoding pass needed.
-    if (!direct_ || outCodePage_ == codepage::kUtf8CodePage || ascii) {
-        fieldText_.append(utf8, target, enclose);
-    } else {
-        encoded_.clear();
-        encoder_->encode(utf8, encoded_);
-        fieldText_.append(encoded_, target, enclose);
-    }
+    if (!direct_ || outCodePage_ == codepage::kUtf8CodePage || ascii) return fieldText_.append(utf8, target, enclose, soFar);
+    encoded_.clear();
+    encoder_->encode(utf8, encoded_);
+    return fieldText_.append(encoded_, target, enclose, soFar);
 }
 
 void RecordLines::endLine(OutputBytes& bytes) {
@@ -205,18 +252,23 @@ void RecordLines::endLine(OutputBytes& bytes) {
         line_.clear();
     }
     char* end = bytes.room(2);
-    *end++ = '\r';
+    if (!lineFeedOnly_) *end++ = '\r';
     *end++ = '\n';
     bytes.setEnd(end);
 }
 
-void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes) {
+void RecordLines::appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes, bool names) {
     if (encoding_ == OutputEncoding::Utf8WithBom) bytes.append(kUtf8ByteOrderMark);
+    if (!names) return;
     OutputBytes& target = direct_ ? bytes : line_;
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k != 0) appendDelimiter(target);
         const std::string& name = fields[columns_[k]].name;
         appendUtf8(name, util::isAscii(name), target);
+    }
+    if (deletedColumn_) {
+        if (!columns_.empty()) appendDelimiter(target);
+        appendUtf8(kDeletedColumnName, true, target);
     }
     endLine(bytes);
 }
@@ -241,19 +293,26 @@ bool RecordLines::appendShortValue(const dbf::Value& value, OutputBytes& target)
 
 // A text value as stored, for the table to turn into the line's bytes; or already in them: UTF-8,
 // or the stored bytes of the output's page, where a blank is the byte 0x20 as well.
-// Returns how many stored bytes could not be decoded.
-inline std::uint64_t RecordLines::appendText(std::string_view text, OutputBytes& target) {
+// Adds to `undecodable` how many stored bytes could not be decoded.
+inline std::uint64_t RecordLines::appendText(std::string_view text, OutputBytes& target, std::uint64_t& undecodable) {
     if (trim_) text = withoutTrailingBlanks(text);
-    if (storedText_) return storedText_->append(text, target, replacedInText_);
-    fieldText_.append(text, target);
-    return 0;
+    if (storedText_) {
+        std::uint64_t blanked = 0;
+        undecodable += storedText_->append(text, target, replacedInText_, true, nullptr, &blanked);
+        return blanked;
+    }
+    return fieldText_.append(text, target);
 }
 
 // Part of a text that comes in pieces, without the quotes around it.
-std::uint64_t RecordLines::appendTextPart(std::string_view text, OutputBytes& target) {
-    if (storedText_) return storedText_->append(text, target, replacedInText_, false);
-    fieldText_.append(text, target, false);
-    return 0;
+std::uint64_t RecordLines::appendTextPart(std::string_view text, OutputBytes& target, TextSoFar& soFar,
+                                          std::uint64_t& undecodable) {
+    if (storedText_) {
+        std::uint64_t blanked = 0;
+        undecodable += storedText_->append(text, target, replacedInText_, false, &soFar, &blanked);
+        return blanked;
+    }
+    return fieldText_.append(text, target, false, &soFar);
 }
 
 // The line so far goes on to the output, so a long memo is never held whole.
@@ -273,30 +332,36 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
         line_.clear();
         throw LongValue();
     }
-    const bool quotes = fieldText_.quotes();
+    const bool quotes = fieldText_.quotesPieces();
     if (quotes) target.push_back('"');
     const bool text = first.kind == dbf::ValueKind::Text;
     // Unquoted, a delimiter of several bytes may be split between two pieces: the last bytes of a
-    // piece wait for the next one. Trimmed, blanks wait until some text follows them.
-    const std::size_t held = (text && !quotes && delimiter_.size() > 1) ? delimiter_.size() - 1 : 0;
+    // piece wait for the next one. So does a run of line breaks at a piece's end, which becomes a
+    // blank or nothing by what follows it. Trimmed, blanks wait until some text follows them.
+    const bool holdDelimiter = text && fieldText_.blanksDelimiter() && delimiter_.size() > 1;
+    const bool holdBreaks = text && !fieldText_.keepsLineBreaks();
     std::size_t blanks = 0;
     std::string waiting;
     std::uint64_t undecodable = 0;
+    std::uint64_t blanked = 0;
+    TextSoFar soFar = TextSoFar::Nothing;
     const auto appendPart = [&](std::string_view part) {
         if (trim_) {
             const std::string_view kept = withoutTrailingBlanks(part);
             if (!kept.empty()) {
                 static const std::string kBlanks(4096, ' ');
                 for (; blanks != 0; blanks -= std::min(blanks, kBlanks.size()))
-                    appendTextPart(std::string_view(kBlanks).substr(0, std::min(blanks, kBlanks.size())), target);
-                undecodable += appendTextPart(kept, target);
+                    blanked += appendTextPart(std::string_view(kBlanks).substr(0, std::min(blanks, kBlanks.size())),
+                                              target, soFar, undecodable);
+                blanked += appendTextPart(kept, target, soFar, undecodable);
                 blanks = 0;
             }
             for (const char c : part.substr(kept.size())) blanks += c == ' ';
         } else {
-            undecodable += appendTextPart(part, target);
+            blanked += appendTextPart(part, target, soFar, undecodable);
         }
     };
+    const auto isBreak = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
     std::string_view piece = first.text;
     for (bool more = true; more; more = table.nextPiece(piece)) {
         if (!text) {
@@ -306,17 +371,22 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
             bytesPiece.text = piece;
             appendValueText(bytesPiece, text_.locale, valueText_);
             appendUtf8(valueText_, true, target, false);
-        } else if (held == 0) {
+        } else if (!holdDelimiter && !holdBreaks) {
             appendPart(piece);
         } else {
             pieceText_.assign(waiting);
             pieceText_.append(piece);
-            std::size_t cut = decidedLength(pieceText_, delimiter_);
+            std::size_t cut = holdDelimiter ? decidedLength(pieceText_, delimiter_) : pieceText_.size();
             // A line in UTF-8 is encoded as it goes: never between the bytes of one character.
             while (!direct_ && cut > 0 && cut < pieceText_.size() &&
                    util::isUtf8Continuation(static_cast<unsigned char>(pieceText_[cut])))
                 --cut;
+            // A part never ends in line breaks: what follows them decides what they become. The
+            // character before them is known to the next part from the line.
+            if (holdBreaks)
+                while (cut > 0 && isBreak(pieceText_[cut - 1])) --cut;
             waiting.assign(pieceText_, cut);
+            if (holdBreaks) collapseLineBreaks(waiting);
             appendPart(std::string_view(pieceText_).substr(0, cut));
         }
         handOn(bytes, *between);
@@ -324,6 +394,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
     if (!waiting.empty()) appendPart(waiting);
     if (quotes) target.push_back('"');
     if (undecodable != 0) noteUndecodable(column, table.recordPosition());
+    if (blanked != 0) noteBlanked(column, table.recordPosition());
 }
 
 void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, const PieceBreak* between) {
@@ -333,25 +404,36 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
     const unsigned char* record = table.currentRecord();
     for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k != 0) appendDelimiter(target);
+        std::uint64_t blanked = 0;
         if (const dbf::StoredPlace place = places_[k]; place.length != 0) {
-            if (appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length), target) != 0)
-                noteUndecodable(k, table.recordPosition());
+            std::uint64_t undecodable = 0;
+            blanked = appendText(std::string_view(reinterpret_cast<const char*>(record) + place.offset, place.length),
+                                 target, undecodable);
+            if (undecodable != 0) noteUndecodable(k, table.recordPosition());
+            if (blanked != 0) noteBlanked(k, table.recordPosition());
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
         if (value.continues) {
             appendPieces(table, k, value, target, bytes, between);
         } else if (value.kind == dbf::ValueKind::Text) {
-            if (appendText(value.text, target) != 0) noteUndecodable(k, table.recordPosition());
+            std::uint64_t undecodable = 0;
+            blanked = appendText(value.text, target, undecodable);
+            if (undecodable != 0) noteUndecodable(k, table.recordPosition());
         } else if (value.kind == dbf::ValueKind::Number && pointSeparator_) {
-            fieldText_.append(value.text, target);  // written as stored
+            blanked = fieldText_.append(value.text, target);  // written as stored
         } else if (!(shortValues_ && appendShortValue(value, target))) {
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();
             appendValueText(value, text_.locale, valueText_);
-            appendUtf8(valueText_, localeAscii, target);
+            blanked = appendUtf8(valueText_, localeAscii, target);
         }
+        if (blanked != 0) noteBlanked(k, table.recordPosition());
+    }
+    if (deletedColumn_) {
+        if (!columns_.empty()) appendDelimiter(target);
+        appendUtf8(record[0] == '*' ? "True" : "False", true, target);
     }
     endLine(bytes);
 }

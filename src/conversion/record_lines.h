@@ -24,23 +24,35 @@ using PieceBreak = std::function<void(OutputBytes&)>;
 // left to a caller that has one. Nothing of the record is kept in the line.
 struct LongValue {};
 
-// Turns a table's header and records into CSV lines in the output's bytes, CR LF after each.
+// How the lines look: the output's encoding, the delimiter and quoting, what becomes of line breaks
+// inside values, the line end, and the command line's refinements.
+struct LineChoices {
+    OutputEncoding encoding = OutputEncoding::System;
+    std::string delimiter = ",";
+    Quoting quoting = Quoting::Always;
+    bool keepLineBreaks = false;
+    bool lineFeedOnly = false;    // LF after each line instead of CR LF
+    bool trim = false;            // text values without their trailing blanks
+    bool deletedColumn = false;   // a last column _DELETED: True for a record marked deleted
+};
+
+// Turns a table's header and records into CSV lines in the output's bytes, CR LF (or LF) after each.
 // Text stored in a single-byte code page goes from the record into the line in one pass through a
 // table; other text is decoded by the reader first. Lines are put together directly in the output's
 // bytes when the output is UTF-8 or a single-byte page that holds the delimiter; otherwise in UTF-8,
 // encoded line by line. A copy serves another thread: it shares the choices, not the buffers.
 class RecordLines {
 public:
-    // Lines of the fields `columns` (indexes into the table's fields, in the order written), text values
-    // without trailing blanks when `trim`. May switch `table` to delivering its stored bytes. Throws
-    // std::invalid_argument for an output code page that cannot be written.
-    RecordLines(dbf::TableReader& table, const TextSettings& text, OutputEncoding encoding, std::string_view delimiter,
-                bool encloseInQuotes, std::vector<std::size_t> columns, bool trim);
+    // Lines of the fields `columns` (indexes into the table's fields, in the order written). May switch
+    // `table` to delivering its stored bytes. Throws std::invalid_argument for an output code page
+    // that cannot be written.
+    RecordLines(dbf::TableReader& table, const TextSettings& text, const LineChoices& choices,
+                std::vector<std::size_t> columns);
     RecordLines(const RecordLines& other);
     RecordLines& operator=(const RecordLines&) = delete;
 
-    // The byte order mark when the output wants one, and the line of field names.
-    void appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes);
+    // The byte order mark when the output wants one, and the line of field names when `names`.
+    void appendHeader(const std::vector<dbf::Field>& fields, OutputBytes& bytes, bool names = true);
     // The line of `table`'s current record. A long memo goes into `bytes` piece by piece, `between`
     // called after each; without `between` it throws LongValue.
     void appendRecord(dbf::TableReader& table, OutputBytes& bytes, const PieceBreak* between = nullptr);
@@ -53,12 +65,19 @@ public:
     // Tells `table` how many values of each field held stored bytes its code page cannot decode,
     // when the text was decoded here instead of by the table.
     void reportUndecodable(dbf::TableReader& table) const;
+    // Per field whose values held the delimiter, which became a blank without quotes: how many values
+    // and the first record, as a warning.
+    std::vector<std::string> blankedWarnings(const std::vector<dbf::Field>& fields) const;
 
 private:
-    void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose = true);
-    std::uint64_t appendText(std::string_view text, OutputBytes& target);
+    // Each returns how many delimiters became blanks.
+    std::uint64_t appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose = true,
+                             TextSoFar* soFar = nullptr);
+    std::uint64_t appendText(std::string_view text, OutputBytes& target, std::uint64_t& undecodable);
     void noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values = 1);
-    std::uint64_t appendTextPart(std::string_view text, OutputBytes& target);
+    void noteBlanked(std::size_t column, std::uint32_t record, std::uint64_t values = 1);
+    std::uint64_t appendTextPart(std::string_view text, OutputBytes& target, TextSoFar& soFar,
+                                 std::uint64_t& undecodable);
     void appendPieces(dbf::TableReader& table, std::size_t column, const dbf::Value& first, OutputBytes& target,
                       OutputBytes& bytes, const PieceBreak* between);
     void handOn(OutputBytes& bytes, const PieceBreak& between);
@@ -77,6 +96,8 @@ private:
     std::vector<std::size_t> columns_;
     std::vector<dbf::StoredPlace> places_;  // per column: where its text lies, when taken from the record
     bool trim_;
+    bool lineFeedOnly_;
+    bool deletedColumn_;
     int outCodePage_;
     bool direct_ = false;       // assembled in the output's bytes, not in UTF-8
     std::string delimiter_;     // in the bytes the line is assembled in
@@ -94,6 +115,8 @@ private:
     std::uint64_t replacedByCopies_ = 0;
     std::vector<std::uint64_t> undecodable_;       // per column: values holding bytes storedText_ could not decode
     std::vector<std::uint32_t> firstUndecodable_;  // and the first record of them
+    std::vector<std::uint64_t> blanked_;           // per column: values whose delimiters became blanks
+    std::vector<std::uint32_t> firstBlanked_;
 };
 
 }  // namespace corvane::conversion

@@ -29,6 +29,13 @@ bool isSingleBytePage(int codePage) {
 
 std::optional<StoredTextField> StoredTextField::create(int storedPage, int linePage, std::string_view delimiter,
                                                        bool encloseInQuotes, bool wide) {
+    return create(storedPage, linePage, delimiter, encloseInQuotes ? Quoting::Always : Quoting::Never, false, wide);
+}
+
+std::optional<StoredTextField> StoredTextField::create(int storedPage, int linePage, std::string_view delimiter,
+                                                       Quoting quoting, bool keepLineBreaks, bool wide) {
+    if (quoting == Quoting::WhenNeeded) return std::nullopt;
+    const bool encloseInQuotes = quoting == Quoting::Always;
     if (!isSingleBytePage(storedPage) || !(linePage == codepage::kUtf8CodePage || isSingleBytePage(linePage)))
         return std::nullopt;
     // Without quotes the delimiter is looked for character by character, so a table can only
@@ -52,12 +59,16 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
         const std::size_t undecodable = decoder->decode(std::string_view(&stored, 1), character);
         bytes.clear();
         std::uint8_t replaced = 0;
-        if (character.empty() || character == "\r" || character == "\n") {
+        std::uint8_t kind = 0;
+        if (!keepLineBreaks && (character == "\r" || character == "\n")) {
+            kind = kLineBreak;  // dropped, or a blank between words
+        } else if (character.empty()) {
             // dropped
         } else if (encloseInQuotes && character == "\"") {
             bytes.assign(2, '"');
         } else if (blankDelimiter && character == delimiter) {
             bytes.assign(1, ' ');
+            kind = kBlanked;
         } else if (linePage == storedPage) {
             bytes.assign(1, stored);
         } else if (encoder) {
@@ -72,6 +83,7 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
         entry.size = static_cast<std::uint8_t>(bytes.size());
         entry.replaced = replaced;
         entry.undecodable = undecodable != 0 && linePage != storedPage ? 1 : 0;  // in its own page it is kept
+        entry.kind = kind;
         WideTables& wideTables = field.wideTables_;
         wideTables.first[b] = static_cast<std::uint8_t>(entry.bytes[0]);
         wideTables.second[b] = static_cast<std::uint8_t>(entry.bytes[1]);
@@ -79,41 +91,64 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
                                                         (entry.size >= 2 ? kKeepSecond : 0) |
                                                         (replaced != 0 ? kReplaced : 0) |
                                                         (entry.size >= 3 ? kThreeBytes : 0) |
-                                                        (entry.undecodable != 0 ? kUndecodable : 0));
+                                                        (entry.undecodable != 0 ? kUndecodable : 0) |
+                                                        (kind == kBlanked ? kWideBlanked : 0) |
+                                                        (kind == kLineBreak ? kWideLineBreak : 0));
     }
     return field;
 }
 
-char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts) const {
+char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts,
+                                   const Around& around) const {
     // Counted in locals: through the reference every byte would wait on the last one's store.
     std::uint64_t replaced = 0;
     std::uint64_t undecodable = 0;
+    std::uint64_t blanked = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Entry& entry = table_[p[i]];
+        if (entry.kind == kLineBreak) [[unlikely]] {
+            // The neighbours as the line has them: a delimiter that became a blank is a blank.
+            const bool left = out != around.start ? out[-1] != ' ' : around.textBefore;
+            const auto blank = [&](std::size_t j) {
+                const Entry& next = table_[p[j]];
+                return next.size == 1 && next.bytes[0] == ' ';
+            };
+            if (lineBreakJoins(p, i, static_cast<std::size_t>(around.end - p), left, blank)) *out++ = ' ';
+            continue;
+        }
         std::memcpy(out, entry.bytes, sizeof entry.bytes);
         out += entry.size;
         replaced += entry.replaced;
         undecodable += entry.undecodable;
+        blanked += entry.kind >> 1;
     }
     counts.replaced += replaced;
     counts.undecodable += undecodable;
+    counts.blanked += blanked;
     return out;
 }
 
-std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose) const {
+std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose,
+                                      TextSoFar* soFar, std::uint64_t* blanked) const {
     const auto* p = reinterpret_cast<const unsigned char*>(stored.data());
     const std::size_t n = stored.size();
     // Three bytes per stored byte at most, the quotes, and slack for whole-vector stores past the
     // end.
     char* out = line.room(3 * n + 2 + 64);
     if (quote_ && enclose) *out++ = '"';
+    const Around around{p + n, out, soFar != nullptr && *soFar == TextSoFar::Other};
     Counts counts;
-    if (wide_) {
-        out = appendWide(p, n, out, counts);
+    const auto finish = [&] {
+        if (soFar != nullptr && out != around.start) *soFar = out[-1] == ' ' ? TextSoFar::Blank : TextSoFar::Other;
         if (quote_ && enclose) *out++ = '"';
         line.setEnd(out);
         replaced += counts.replaced;
+        if (blanked != nullptr) *blanked += counts.blanked;
         return counts.undecodable;
+    };
+    if (wide_) {
+        out = appendWide(p, n, out, counts, around);
+        return finish();
     }
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -131,7 +166,7 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
             out += 16;
         } else {
             // All sixteen through the table: a loop of fixed length is never mispredicted.
-            out = appendBytes(p + i, 16, out, counts);
+            out = appendBytes(p + i, 16, out, counts, around);
         }
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
@@ -148,11 +183,8 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
         i = n;
     }
 #endif
-    out = appendBytes(p + i, n - i, out, counts);
-    if (quote_ && enclose) *out++ = '"';
-    line.setEnd(out);
-    replaced += counts.replaced;
-    return counts.undecodable;
+    out = appendBytes(p + i, n - i, out, counts, around);
+    return finish();
 }
 
 }  // namespace corvane::conversion

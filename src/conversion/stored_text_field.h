@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "conversion/csv_field_text.h"
 #include "conversion/output_bytes.h"
 
 namespace corvane::conversion {
@@ -22,6 +23,10 @@ public:
     // with false).
     static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
                                                  bool encloseInQuotes, bool wide = wideAvailable());
+    // The same for quoting only where needed (no table then: the decoded text is looked at first) or
+    // never, and line breaks kept as stored when `keepLineBreaks`.
+    static std::optional<StoredTextField> create(int storedPage, int linePage, std::string_view delimiter,
+                                                 Quoting quoting, bool keepLineBreaks, bool wide = wideAvailable());
 
     // Whether this processor has the instructions of the 64-byte path (x86-64 with AVX-512 VBMI2).
     static bool wideAvailable();
@@ -29,8 +34,10 @@ public:
     // Appends the stored bytes' text to `line`; counts in `replaced` the characters the line's page
     // cannot hold, written as "?". Returns how many stored bytes the stored page cannot decode
     // (written as U+FFFD, or as what the line's page makes of it), as the reader's decoding counts them.
-    // Without `enclose`, the quotes are left to the caller (a text that comes in pieces).
-    std::uint64_t append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose = true) const;
+    // Without `enclose`, the quotes are left to the caller (a text that comes in pieces); `soFar` as for
+    // CsvFieldText. `blanked`, when given, counts the delimiters that became blanks.
+    std::uint64_t append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose = true,
+                         TextSoFar* soFar = nullptr, std::uint64_t* blanked = nullptr) const;
 
 private:
     struct Entry {
@@ -38,12 +45,17 @@ private:
         std::uint8_t size;
         std::uint8_t replaced;
         std::uint8_t undecodable;
-        std::uint8_t unused;
+        std::uint8_t kind;  // kLineBreak, kBlanked
     };
+    enum EntryKind : std::uint8_t { kLineBreak = 1, kBlanked = 2 };
 
     // What the 64-byte path looks up per stored byte: the first and second byte it becomes, and
     // which of them are kept; a byte that becomes three goes through the table instead.
-    enum WideFlag : std::uint8_t { kKeepFirst = 1, kKeepSecond = 2, kReplaced = 4, kThreeBytes = 8, kUndecodable = 16 };
+    // A line break goes through the table too, which looks at its neighbours.
+    enum WideFlag : std::uint8_t {
+        kKeepFirst = 1, kKeepSecond = 2, kReplaced = 4, kThreeBytes = 8, kUndecodable = 16, kWideBlanked = 32,
+        kWideLineBreak = 64
+    };
     struct WideTables {
         std::uint8_t first[256];
         std::uint8_t second[256];
@@ -55,9 +67,17 @@ private:
     struct Counts {
         std::uint64_t replaced = 0;
         std::uint64_t undecodable = 0;
+        std::uint64_t blanked = 0;
     };
-    char* appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts) const;
-    char* appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts) const;
+    // The whole text a part is taken from, and where its line's bytes began: what a line break needs
+    // to know of its neighbours.
+    struct Around {
+        const unsigned char* end;
+        const char* start;
+        bool textBefore;
+    };
+    char* appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts, const Around& around) const;
+    char* appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts, const Around& around) const;
 
     std::array<Entry, 256> table_{};
     WideTables wideTables_{};

@@ -67,12 +67,13 @@ CORVANE_WIDE inline std::uint64_t storeKept(char* out, int half, __m512i firstBy
 
 }  // namespace
 
-CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out,
-                                               Counts& counts) const {
+CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts,
+                                               const Around& around) const {
     const __m512i blank = _mm512_set1_epi8(0x20);
     const __m512i third = _mm512_set1_epi8(static_cast<char>(third_));
     std::uint64_t replaced = 0;
     std::uint64_t undecodable = 0;
+    std::uint64_t blanked = 0;
     while (n != 0) {
         const std::size_t length = n < 64 ? n : 64;
         const __mmask64 in = _bzhi_u64(~0ull, static_cast<unsigned>(length));
@@ -87,8 +88,8 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
         } else {
             const __mmask64 high = _mm512_movepi8_mask(x);
             const __m512i flags = lookUp(wideTables_.flags, x, high);
-            if ((_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kThreeBytes)) & in) != 0) {
-                out = appendBytes(p, length, out, counts);
+            if ((_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kThreeBytes | kWideLineBreak)) & in) != 0) {
+                out = appendBytes(p, length, out, counts, around);
             } else {
                 const __mmask64 keepFirst = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kKeepFirst)) & in;
                 const __mmask64 keepSecond = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kKeepSecond)) & in;
@@ -96,6 +97,8 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
                     _mm_popcnt_u64(_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kReplaced)) & in));
                 undecodable += static_cast<std::uint64_t>(
                     _mm_popcnt_u64(_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kUndecodable)) & in));
+                blanked += static_cast<std::uint64_t>(
+                    _mm_popcnt_u64(_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kWideBlanked)) & in));
                 const __m512i firstBytes = lookUp(wideTables_.first, x, high);
                 const __m512i secondBytes = lookUp(wideTables_.second, x, high);
                 // Each entry's two bytes side by side, then only the kept ones, packed.
@@ -108,6 +111,7 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
     }
     counts.replaced += replaced;
     counts.undecodable += undecodable;
+    counts.blanked += blanked;
     return out;
 }
 
@@ -117,8 +121,9 @@ bool StoredTextField::wideAvailable() {
     return false;
 }
 
-char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts) const {
-    return appendBytes(p, n, out, counts);
+char* StoredTextField::appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts,
+                                   const Around& around) const {
+    return appendBytes(p, n, out, counts, around);
 }
 
 #endif

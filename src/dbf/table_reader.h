@@ -45,6 +45,7 @@ struct ReadOptions {
     bool allowMissingContainer = false;  // a missing database container keeps the short names instead of failing
     bool salvage = false;       // a missing memo file or a memo that cannot be read leaves the cell
                                 // empty with a warning instead of failing the table
+    bool includeDeleted = false;  // next() stops at records marked deleted too
 };
 
 // What the header and the companion files say about a table, for describing it.
@@ -81,7 +82,8 @@ public:
     // The visible fields in table order (the _NullFlags system field is not among them).
     virtual const std::vector<Field>& fields() const = 0;
 
-    // Moves to the next record that is not marked deleted; false after the last one.
+    // Moves to the next record that is not marked deleted (any record, with includeDeleted); false
+    // after the last one.
     // Throws TableError when the table turns out to be damaged.
     virtual bool next() = 0;
     // The value of visible field `index` of the current record. Throws TableError for a damaged

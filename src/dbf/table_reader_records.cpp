@@ -42,7 +42,7 @@ bool DbfTableReader::next() {
         }
         ++nextIndex_;
         position_ = static_cast<std::uint32_t>(nextIndex_);
-        if (flag == '*') continue;
+        if (flag == '*' && !options_.includeDeleted) continue;
         if (flag != ' ') findings_.noteOddFlag(position_, flag);
         current_ = rec;
         return true;

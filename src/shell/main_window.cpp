@@ -331,6 +331,17 @@ void Form1::PushButton2_Click() {
         }
     }
 
+    // A delimiter the output encoding cannot hold would become "?" between every two fields: said
+    // before the run, which then does not start.
+    const std::string delimiterProblem = conversion::DelimiterProblem(
+        delimiter, conversion::OutputCodePage(options_->conversionOptions().encoding, services_.text));
+    if (!delimiterProblem.empty()) {
+        showMessage(QString::fromStdString(util::shownText(delimiterProblem)));
+        setPointerMode(PointerMode::Default);
+        isConverting_ = false;
+        return;
+    }
+
     WindowConversionEnvironment environment(
         *ProgressBar1,
         {[this] { return options_->conversionOptions(); }, [this](const QString& text) { showMessage(text); },

@@ -1,4 +1,4 @@
-// The manual page the build makes from --help, and the bash completion, as a user meets them.
+// The manual page, written for people, and the bash completion, as a user meets them.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -26,16 +26,30 @@ std::vector<std::string> longOptions(const std::string& help) {
 TEST(ManualPage, DescribesEveryOptionOfTheHelp) {
     TempDir dir;
     const auto page = std::filesystem::path(CORVANE_CONVERT_EXE).parent_path() / "corvane-convert.1";
-    ASSERT_TRUE(std::filesystem::exists(page)) << "the build makes it with help2man (scripts/install-deps)";
+    ASSERT_TRUE(std::filesystem::exists(page)) << "the build copies it from resources/";
     const std::string manual = readFile(page);
     const auto options = longOptions(run({"--help"}, dir).out);
     EXPECT_GE(options.size(), 18u);
     for (std::string option : options) {
-        std::string roff;  // help2man writes "--trim" as "\-\-trim"
+        std::string roff;  // "--trim" is "\-\-trim" in roff
         for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
         EXPECT_NE(manual.find(roff), std::string::npos) << option;
     }
-    EXPECT_NE(manual.find(".SH EXAMPLES"), std::string::npos);
+    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH \"THE CSV IT WRITES\"",
+                                ".SH \"VALUE FORMATS\"", ".SH ENVIRONMENT", ".SH FILES", ".SH \"EXIT STATUS\"",
+                                ".SH EXAMPLES"})
+        EXPECT_NE(manual.find(section), std::string::npos) << section;
+    // man reads it without a warning.
+    const std::string command = "LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " + shellQuoted(page.string()) +
+                                " 2>&1 >/dev/null";
+    if (std::system("command -v man >/dev/null 2>&1") == 0) {
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string warnings;
+        char buffer[512];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) warnings.append(buffer, n);
+        pclose(pipe);
+        EXPECT_EQ(warnings, "");
+    }
 }
 
 // What bash offers for the last of `words`, the words typed so far on a corvane-convert command line.
@@ -61,7 +75,8 @@ std::vector<std::string> completions(const std::vector<std::string>& words, cons
 
 TEST(BashCompletion, OffersOptionsValuesAndTables) {
     TempDir dir;
-    std::filesystem::create_directories(dir / "old");
+    std::filesystem::create_directories(dir / "old" / "older");
+    std::ofstream(dir / "legacy.Tab") << "";
     std::ofstream(dir / "orders.dbf") << "";
     std::ofstream(dir / "ITEMS.DBF") << "";
     std::ofstream(dir / "notes.txt") << "";
@@ -76,6 +91,10 @@ TEST(BashCompletion, OffersOptionsValuesAndTables) {
         {{"--locale", "de_"}, {"de_AT", "de_BE", "de_CH", "de_DE", "de_IT", "de_LI", "de_LU"}},
         {{"-s", "cp86"}, {"cp861", "cp865", "cp866"}},
         {{"-o", ""}, {"-", "old"}},
+        {{"-o", "old/"}, {"old/older"}},  // folders are descended into
+        {{"--quote", "n"}, {"needed", "none"}},
+        {{"--line-ending", ""}, {"crlf", "lf"}},
+        {{"--ext", "tab", ""}, {"legacy.Tab", "old"}},
         {{"--fields", ""}, {}},
         {{""}, {"ITEMS.DBF", "old", "orders.dbf"}},
     };

@@ -76,7 +76,7 @@ TEST_F(Pipeline, StandardOutputCarriesTheCsvAndNothingElse) {
                "\"NOTE\",\"NAME\"\r\n\"  left pad\",\"alpha\"\r\n\"\",\"café\"\r\n",
                {}},
               // The table's own code page as output: the stored bytes are trimmed as they are.
-              {{"-o", "-", "{dir}/t.dbf", "-q", "--trim", "--fields", "NAME", "--no-quote", "--limit", "2"},
+              {{"-o", "-", "{dir}/t.dbf", "-q", "--trim", "--fields", "NAME", "--no-quote", "--limit", "2", "-e", "windows"},
                0,
                "NAME\r\nalpha\r\ncaf\xE9\r\n",
                {}},

@@ -125,8 +125,8 @@ TEST_F(CorvaneConvert, AFailedTableGetsOneLineAndTheOthersStillConvert) {
     EXPECT_NE(r.err.find("3 failed"), std::string::npos) << r.err;
 }
 
-// "System" is the locale's character set, "Windows" the page of its language; what a page cannot
-// hold becomes "?" with a warning that says how many.
+// "System" is the locale's character set (UTF-8 for the plain C locale), "Windows" the page of its
+// language; what a page cannot hold becomes "?" with a warning that says how many.
 TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
     TableBuilder t(0x03);
     t.languageDriver(0xC9);
@@ -151,7 +151,9 @@ TEST_F(CorvaneConvert, EncodingChoicesAndTheWarningForLostCharacters) {
         {"C.UTF-8", {"--encoding", "ANSI"}, utf8, clean},
         {"C.UTF-8", {"-e", "windows"}, lost, warning},
         {"C.UTF-8", {"-e", "windows", "--locale", "ru_RU"}, "\"NAME\"\r\n\"\xCF\xF0\xE8\xE2\xE5\xF2\"\r\n", clean},
-        {"C", {}, lost, warning},
+        {"C", {}, utf8, clean},  // no locale set (cron, containers): UTF-8, nothing lost
+        {"POSIX", {}, utf8, clean},
+        {"C", {"-e", "windows"}, lost, warning},
         {"C", {"-e", "utf-8"}, utf8, clean},
         {"C", {"-e", "utf-8-bom"}, "\xEF\xBB\xBF" + utf8, clean},
     };

@@ -145,7 +145,7 @@ TEST(CodePageIds, CodePageOfACharset) {
 }
 
 // The locale comes from the environment: C.UTF-8 is installed everywhere, the others are judged by
-// their names when the C library cannot load them.
+// their names when the C library cannot load them. The plain C locale counts as UTF-8.
 TEST(CodePageIds, SystemCodePageIsTheLocalesCharset) {
     const char* saved = std::getenv("LC_ALL");
     const std::string savedValue = saved != nullptr ? saved : "";
@@ -153,7 +153,7 @@ TEST(CodePageIds, SystemCodePageIsTheLocalesCharset) {
         const char* locale;
         int codePage;
     } table[] = {
-        {"C.UTF-8", 65001}, {"C", 1252}, {"POSIX", 1252}, {"ru_RU.UTF-8", 65001},
+        {"C.UTF-8", 65001}, {"C", 65001}, {"POSIX", 65001}, {"ru_RU.UTF-8", 65001},
         {"ru_RU.CP1251", 1251}, {"ru_RU.KOI8-R", 20866}, {"de_DE.ISO-8859-1", 28591}, {"el_GR", 1253},
     };
     for (const auto& row : table) {

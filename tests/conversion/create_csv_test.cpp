@@ -90,7 +90,7 @@ TEST_F(CreateCsv, TableWithoutRecordsGivesTheHeaderLineAlone) {
     EXPECT_EQ(csv("empty.csv"), "\"A\",\"B\"\r\n");
 }
 
-TEST_F(CreateCsv, QuotesInsideAFieldAreDoubledAndLineBreaksDropped) {
+TEST_F(CreateCsv, QuotesInsideAFieldAreDoubledAndLineBreaksNeverMergeWords) {
     TableBuilder t(0x83);
     t.field("TEXT", 'C', 5).field("NOTE", 'M', 10);
     const std::string memo1 = t.memo("one\r\ntwo\rthree\nfour");
@@ -102,13 +102,13 @@ TEST_F(CreateCsv, QuotesInsideAFieldAreDoubledAndLineBreaksDropped) {
     convert(path("memo.dbf"));
     EXPECT_EQ(csv("memo.csv"),
               "\"TEXT\",\"NOTE\"\r\n"
-              "\"a\"\"b  \",\"onetwothreefour\"\r\n"
+              "\"a\"\"b  \",\"one two three four\"\r\n"
               "\"x\ty  \",\"say \"\"hi\"\"\ttab\"\r\n");
 
     convert(path("memo.dbf"), "\t", false);
     EXPECT_EQ(csv("memo.csv"),
               "TEXT\tNOTE\r\n"
-              "a\"b  \tonetwothreefour\r\n"
+              "a\"b  \tone two three four\r\n"
               "x y  \tsay \"hi\" tab\r\n");
 }
 

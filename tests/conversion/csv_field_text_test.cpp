@@ -26,9 +26,13 @@ TEST(CsvFieldText, AppliesTheFieldRule) {
         {"ab", false, "aab", "a "},              // left to right, no overlap
         {"aa", false, "aaa", " a"},
         {"Ab", false, "ab", "ab"},               // case-sensitive
-        {",", false, "one\r\ntwo\rthree\nfour", "onetwothreefour"},
+        {",", false, "one\r\ntwo\rthree\nfour", "one two three four"},  // never merging words
         {",", true, "\r\n", "\"\""},
-        {",,", false, "a,\r,b", "a b"},          // breaks go first, then the delimiter is looked for
+        {",", true, "\r\nLife \r\nWed\r\n", "\"Life Wed\""},  // at either end or beside a blank: dropped
+        {",", true, "a\r\0\nb"sv, "\"a b\""},
+        {",", false, "a,\nb", "a b"},           // beside the delimiter's blank: dropped
+        {",,", false, "a,\r,b", "a, ,b"},        // breaks go first, then the delimiter is looked for
+        {",,", false, "a,\0,b"sv, "a b"},
         {",", false, "", ""},
         {",", true, "", "\"\""},
         {",", true, "a\0b\0"sv, "\"ab\""},          // NUL bytes dropped
@@ -56,7 +60,8 @@ TEST(CsvFieldText, EveryShortLengthAndPosition) {
             text[at] = '\n';
             OutputBytes broken;
             rule.append(text, broken);
-            ASSERT_EQ(broken.view(), "\"" + std::string(n - 1, '7') + "\"") << n << " " << at;
+            const std::string between = at == 0 || at == n - 1 ? "" : " ";
+            ASSERT_EQ(broken.view(), "\"" + std::string(at, '7') + between + std::string(n - 1 - at, '7') + "\"") << n << " " << at;
         }
     }
 }

@@ -66,14 +66,14 @@ TEST_F(LongMemo, GoesIntoTheLineAsTheFieldRuleWritesAnyText) {
         const char* delimiter;
         bool quotes;
         bool trim;
-        std::string unit;  // the unit as the line holds it
+        std::string unit;  // the unit as the line holds it: its line break one blank between words
         const char* end;   // after the last unit
     } cases[] = {
-        {",", true, false, "ab\"\"c||de f ", "   "},
-        {",", true, true, "ab\"\"c||de f ", ""},
-        {"||", false, false, "ab\"c de f ", "   "},
-        {"||", false, true, "ab\"c de f ", ""},
-        {",", false, false, "ab\"c||de f ", "   "},
+        {",", true, false, "ab\"\"c||d e f ", "   "},
+        {",", true, true, "ab\"\"c||d e f ", ""},
+        {"||", false, false, "ab\"c d e f ", "   "},
+        {"||", false, true, "ab\"c d e f ", ""},
+        {",", false, false, "ab\"c||d e f ", "   "},
     };
     const std::string source = writeTable(0x30, MemoStyle::Fpt);
     for (const Case& c : cases) {

@@ -108,7 +108,8 @@ TEST_P(StoredTextFieldPaths, EveryLengthAndPositionAroundWholeBlocks) {
         const std::string plain(n, 'x');
         EXPECT_EQ(through(*field, plain), "<\"" + plain + "\"");
         for (std::size_t at = 0; at < n; ++at) {
-            for (const auto& [byte, text] : {std::pair<char, std::string>{'"', "\"\""}, {'\xE9', "é"}, {'\n', ""}}) {
+            const std::string lineBreak = at == 0 || at + 1 == n ? "" : " ";  // a blank between words
+            for (const auto& [byte, text] : {std::pair<char, std::string>{'"', "\"\""}, {'\xE9', "é"}, {'\n', lineBreak}}) {
                 std::string stored = plain;
                 stored[at] = byte;
                 const std::string expected = "<\"" + plain.substr(0, at) + text + plain.substr(at + 1) + "\"";
