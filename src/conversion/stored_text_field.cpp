@@ -98,6 +98,19 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
     return field;
 }
 
+// A line break, judged by its neighbours as the line has them (a delimiter that became a blank is a
+// blank): one blank between two characters that are not blanks, else nothing. Out of the byte loop,
+// which it would otherwise keep from being inlined.
+[[gnu::noinline]] char* StoredTextField::lineBreak(const unsigned char* at, char* out, const Around& around) const {
+    const bool left = out != around.start ? out[-1] != ' ' : around.textBefore;
+    const auto blank = [&](std::size_t j) {
+        const Entry& next = table_[at[j]];
+        return next.size == 1 && next.bytes[0] == ' ';
+    };
+    if (lineBreakJoins(at, 0, static_cast<std::size_t>(around.end - at), left, blank)) *out++ = ' ';
+    return out;
+}
+
 char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts,
                                    const Around& around) const {
     // Counted in locals: through the reference every byte would wait on the last one's store.
@@ -107,13 +120,7 @@ char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* 
     for (std::size_t i = 0; i < n; ++i) {
         const Entry& entry = table_[p[i]];
         if (entry.kind == kLineBreak) [[unlikely]] {
-            // The neighbours as the line has them: a delimiter that became a blank is a blank.
-            const bool left = out != around.start ? out[-1] != ' ' : around.textBefore;
-            const auto blank = [&](std::size_t j) {
-                const Entry& next = table_[p[j]];
-                return next.size == 1 && next.bytes[0] == ' ';
-            };
-            if (lineBreakJoins(p, i, static_cast<std::size_t>(around.end - p), left, blank)) *out++ = ' ';
+            out = lineBreak(p + i, out, around);
             continue;
         }
         std::memcpy(out, entry.bytes, sizeof entry.bytes);

@@ -5,6 +5,7 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define CORVANE_WIDE_TEXT 1
+#include <algorithm>
 #include <immintrin.h>
 #else
 #define CORVANE_WIDE_TEXT 0
@@ -75,8 +76,8 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
     std::uint64_t undecodable = 0;
     std::uint64_t blanked = 0;
     while (n != 0) {
-        const std::size_t length = n < 64 ? n : 64;
-        const __mmask64 in = _bzhi_u64(~0ull, static_cast<unsigned>(length));
+        std::size_t length = n < 64 ? n : 64;
+        __mmask64 in = _bzhi_u64(~0ull, static_cast<unsigned>(length));
         // Bytes past the text are not read, so a text at the end of its buffer is safe.
         const __m512i x = _mm512_maskz_loadu_epi8(in, p);
         // A byte below 0x20 or from 0x80 up (negative as a signed byte), or the third byte, needs
@@ -88,7 +89,20 @@ CORVANE_WIDE char* StoredTextField::appendWide(const unsigned char* p, std::size
         } else {
             const __mmask64 high = _mm512_movepi8_mask(x);
             const __m512i flags = lookUp(wideTables_.flags, x, high);
-            if ((_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kThreeBytes | kWideLineBreak)) & in) != 0) {
+            // Line breaks look at their neighbours: a run of them goes through the table, the text
+            // before it the vector way.
+            if (const __mmask64 breaks = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kWideLineBreak)) & in) {
+                if ((breaks & 1) != 0) {
+                    const std::size_t run = std::min<std::size_t>(length, static_cast<std::size_t>(_tzcnt_u64(~breaks)));
+                    out = appendBytes(p, run, out, counts, around);
+                    p += run;
+                    n -= run;
+                    continue;
+                }
+                length = static_cast<std::size_t>(_tzcnt_u64(breaks));
+                in = _bzhi_u64(~0ull, static_cast<unsigned>(length));
+            }
+            if ((_mm512_test_epi8_mask(flags, _mm512_set1_epi8(kThreeBytes)) & in) != 0) {
                 out = appendBytes(p, length, out, counts, around);
             } else {
                 const __mmask64 keepFirst = _mm512_test_epi8_mask(flags, _mm512_set1_epi8(kKeepFirst)) & in;
