@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
+constexpr std::uint64_t kRecordsLookedAtBeyondCount = 4096;
 
 }  // namespace
 
@@ -66,6 +67,21 @@ void DbfTableReader::readHeader() {
         notes_.push_back("the header counts " + std::to_string(header_.recordCount) + " records but the file holds " +
                          std::to_string(availableRecords_) + " complete ones; those were read");
     }
+    fileRecords_ = recordsInFile();
+}
+
+// The records the file holds: the header's count where the file is that long, then, as reading goes
+// on past the count, only records whose deleted flag reads right (dBASE II pads its files with the
+// end mark and the remains of old records). Past a few thousand such records the rest are taken too.
+std::uint64_t DbfTableReader::recordsInFile() {
+    std::uint64_t records = std::min<std::uint64_t>(header_.recordCount, availableRecords_);
+    const std::uint64_t lookedAt = std::min(availableRecords_, records + kRecordsLookedAtBeyondCount);
+    for (; records < lookedAt; ++records) {
+        const std::uint64_t offset = header_.headerLength + records * header_.recordLength;
+        const int flag = util::seekTo(file_.get(), offset) ? std::fgetc(file_.get()) : -1;
+        if (flag != ' ' && flag != '*') return records;
+    }
+    return records == lookedAt ? availableRecords_ : records;
 }
 
 void DbfTableReader::chooseCodePage() {
@@ -158,8 +174,13 @@ void DbfTableReader::applyContainerNames() {
     if (!container) container = findFileIgnoringCase(folder, util::pathToUtf8(linkPath.filename()));
     containerMissing_ = !container;
     if (!container && options_.allowMissingContainer) return;
+    if (!container && options_.salvage) {
+        notes_.push_back("the database container " + header_.backlink + " is missing; the table was read with its short field names");
+        return;
+    }
     if (!container) {
-        fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there",
+        fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there; "
+             "--salvage converts it with its short field names",
              kGenericFailureNumber);
     }
     try {
@@ -199,7 +220,8 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
 TableLayout DbfTableReader::layout() const {
     TableLayout layout;
     layout.headerRecords = header_.recordCount;
-    layout.fileRecords = availableRecords_;
+    layout.fileRecords = fileRecords_;
+    layout.lastUpdate = header_.lastUpdate;
     layout.headerLength = header_.headerLength;
     layout.recordLength = header_.recordLength;
     layout.memoFile = memoName_;

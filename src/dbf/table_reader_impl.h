@@ -50,6 +50,7 @@ private:
     // Opening, in this order.
     void openFile();
     void readHeader();
+    std::uint64_t recordsInFile();
     void chooseCodePage();
     void planFields();
     void openMemo();
@@ -87,6 +88,7 @@ private:
 
     // Records: the range next() walks and the chunk of it in memory.
     std::uint64_t availableRecords_ = 0;
+    std::uint64_t fileRecords_ = 0;      // what the layout tells: padding past the count left out
     std::uint64_t nextIndex_ = 0;
     std::uint64_t rangeEnd_ = UINT64_MAX;  // next() stops here
     std::uint32_t position_ = 0;
@@ -97,6 +99,7 @@ private:
 
     bool storedText_ = false;
     std::string scratch_;
+    char numberText_[32] = {};  // a scaled integer or a time of day, as text
     std::size_t valueField_ = 0;  // the field value() reads, for counting what its decoding changed
 
     // Memos: the file, the field whose long memo nextPiece() goes on with, and its split characters.
