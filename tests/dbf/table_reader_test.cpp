@@ -564,7 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{"Driver0Ansi1251", 0x00, 1251, 0, nullptr, "", 1251, "аб"},
         CodePageCase{"CpgWinsOverDriver", 0x65, 1252, 0, "data.cpg", "1251", 1251, "аб"},
         CodePageCase{"CpgStemAnyCase", 0x65, 1252, 0, "DATA.CPG", "1251\n", 1251, "аб"},
-        CodePageCase{"OverrideWinsOverAll", 0xC9, 1252, 866, "data.cpg", "1252", 866, "рс"}),
+        CodePageCase{"OverrideWinsOverAll", 0xC9, 1252, 866, "data.cpg", "1252", 866, "рс"},
+        CodePageCase{"CpgSpelledKoi8r", 0x03, 1252, 0, "data.cpg", "koi8r\r\n", 20866, "ЮА"},
+        CodePageCase{"CpgSpelledLatin2", 0x03, 1252, 0, "data.cpg", "latin2", 28592, "ŕá"}),
     caseName<CodePageCase>);
 
 // ---------------------------------------------------------------------------------------------
