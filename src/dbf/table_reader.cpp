@@ -19,6 +19,7 @@ namespace {
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
 constexpr std::uint64_t kRecordsLookedAtBeyondCount = 4096;
+constexpr std::size_t kUtf8OverLabelCharacters = 3;  // "many": a stray pair of bytes is no evidence
 
 }  // namespace
 
@@ -30,6 +31,7 @@ DbfTableReader::DbfTableReader(const std::filesystem::path& tablePath, const Rea
     planFields();
     openMemo();
     if (guessCodePage_) adoptCodePageOfText();
+    if (utf8MayOverrule_ && !isContainer_) adoptUtf8OverLabel();
     if (!isContainer_) applyContainerNames();
 }
 
@@ -89,6 +91,7 @@ void DbfTableReader::chooseCodePage() {
     codePage_ = choice.codePage;
     codePageSource_ = std::move(choice.source);
     guessCodePage_ = choice.guess;
+    utf8MayOverrule_ = choice.utf8MayOverrule;
     unguessedNote_ = std::move(choice.unguessedNote);
     notes_.insert(notes_.end(), choice.notes.begin(), choice.notes.end());
     decoder_ = codepage::TextDecoder::create(codePage_);
@@ -112,6 +115,22 @@ void DbfTableReader::adoptCodePageOfText() {
     }
     codePage_ = guessed;
     codePageSource_ = "guessed from the text";
+    decodeFieldNamesAgain();
+}
+
+// UTF-8 beats a single-byte label when the text is UTF-8 beyond doubt, with a warning that names
+// the label and how to follow it.
+void DbfTableReader::adoptUtf8OverLabel() {
+    if (!codepage::isUtf8Evidence(evidenceText(), kUtf8OverLabelCharacters)) return;
+    const std::string label = codepage::codePageDisplayName(codePage_);
+    notes_.push_back("the " + codePageSource_ + " says " + label + ", but the text is UTF-8 and was read so; -s cp" +
+                     std::to_string(codePage_) + " reads it as " + label);
+    codePageSource_ = "the text is UTF-8; the " + codePageSource_ + " says " + label;
+    codePage_ = codepage::kUtf8CodePage;
+    decodeFieldNamesAgain();
+}
+
+void DbfTableReader::decodeFieldNamesAgain() {
     decoder_ = codepage::TextDecoder::create(codePage_);
     std::size_t i = 0;
     for (const auto& raw : header_.fields) {

@@ -55,6 +55,8 @@ private:
     void planFields();
     void openMemo();
     void adoptCodePageOfText();
+    void adoptUtf8OverLabel();
+    void decodeFieldNamesAgain();
     std::string evidenceText();
     void applyContainerNames();
 
@@ -80,6 +82,7 @@ private:
     std::string codePageSource_;
     std::unique_ptr<codepage::TextDecoder> decoder_;
     bool guessCodePage_ = false;     // the table names no code page: its text may tell
+    bool utf8MayOverrule_ = false;   // its label names a single-byte page, which UTF-8 text overrules
     std::string unguessedNote_;      // said when the text does not tell either
 
     std::vector<Field> fields_;
