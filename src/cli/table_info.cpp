@@ -70,6 +70,20 @@ std::string containerText(const dbf::TableLayout& layout) {
     return layout.container + (layout.longNamesFromContainer ? " (long field names from it)" : " (short field names kept)");
 }
 
+// The records marked deleted: every record is walked, as the conversion would.
+std::uint64_t deletedRecords(dbf::TableReader& table) {
+    std::uint64_t live = 0;
+    while (table.next()) ++live;
+    return table.recordPosition() - live;
+}
+
+std::string isoDate(const dbf::CalendarDate& date) {
+    if (date.year == 0) return {};
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
 }  // namespace
 
 std::string versionName(std::uint8_t version) {
@@ -93,8 +107,10 @@ std::string versionName(std::uint8_t version) {
     }
 }
 
-std::string describeTableAsText(const std::string& path, const dbf::TableReader& table) {
+std::string describeTableAsText(const std::string& path, dbf::TableReader& table) {
+    const std::uint64_t deleted = deletedRecords(table);
     const dbf::TableLayout layout = table.layout();
+    const std::string lastUpdate = isoDate(layout.lastUpdate);
     // Every value may hold a table's own bytes: written out, so none acts on the terminal.
     std::string out = util::shownText(path) + "\n";
     auto line = [&](std::string_view label, const std::string& value) {
@@ -103,7 +119,8 @@ std::string describeTableAsText(const std::string& path, const dbf::TableReader&
     line("version", hexByte(table.version()) + " " + versionName(table.version()));
     line("code page", codepage::codePageDisplayName(table.codePage()) + " (" + table.codePageSource() + ")");
     line("records", std::to_string(layout.headerRecords) + " in the header, " + std::to_string(layout.fileRecords) +
-                        " in the file");
+                        " in the file, " + std::to_string(deleted) + " deleted");
+    line("last update", lastUpdate.empty() ? "none" : lastUpdate);
     line("header length", std::to_string(layout.headerLength) + " bytes");
     line("record length", std::to_string(layout.recordLength) + " bytes");
     line("memo file", memoText(layout));
@@ -134,7 +151,8 @@ std::string describeTableAsText(const std::string& path, const dbf::TableReader&
     return out;
 }
 
-std::string describeTableAsJson(const std::string& path, const dbf::TableReader& table) {
+std::string describeTableAsJson(const std::string& path, dbf::TableReader& table) {
+    const std::uint64_t deleted = deletedRecords(table);
     const dbf::TableLayout layout = table.layout();
     std::string out = "{\"path\":";
     appendJsonString(path, out);
@@ -161,6 +179,8 @@ std::string describeTableAsJson(const std::string& path, const dbf::TableReader&
     text("codePageSource", table.codePageSource());
     number("headerRecords", layout.headerRecords);
     number("fileRecords", layout.fileRecords);
+    number("deletedRecords", deleted);
+    textOrNull("lastUpdate", isoDate(layout.lastUpdate));
     number("headerLength", layout.headerLength);
     number("recordLength", layout.recordLength);
     textOrNull("memoFile", layout.memoFile);
@@ -193,7 +213,7 @@ int describeTables(const CollectedInputs& inputs, dbf::ReadOptions readOptions, 
                    std::ostream& out, std::ostream& err) {
     // Describe what is there even when a container or memo file is not.
     readOptions.allowMissingContainer = true;
-    readOptions.salvage = true;
+    readOptions.describeOnly = true;
     for (const auto& problem : inputs.problems) err << errorLine(problem);
     bool failed = !inputs.problems.empty(), warned = false, described = false;
     for (const std::string& path : inputs.tables) {
@@ -209,6 +229,10 @@ int describeTables(const CollectedInputs& inputs, dbf::ReadOptions readOptions, 
         }
     }
     out.flush();
+    if (!out) {
+        err << errorLine("the description could not be written to standard output");
+        failed = true;
+    }
     return failed || (strict && warned) ? 1 : 0;
 }
 

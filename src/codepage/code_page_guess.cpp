@@ -41,7 +41,7 @@ bool isLikelyCharacter(char32_t c) {
 
 // True when the evidence is UTF-8 with enough characters beyond ASCII. A sequence cut off at the end
 // of a value (a field too short for its last character) is forgiven.
-bool isUtf8(std::string_view s) {
+bool isUtf8(std::string_view s, std::size_t minCharacters = kMinUtf8Characters) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     std::size_t characters = 0;
     std::size_t i = util::asciiRun(p, s.size());
@@ -61,7 +61,7 @@ bool isUtf8(std::string_view s) {
         }
         i += util::asciiRun(p + i, s.size() - i);
     }
-    return characters >= kMinUtf8Characters;
+    return characters >= minCharacters;
 }
 
 // ---- single-byte readings ----------------------------------------------------------------------
@@ -148,14 +148,23 @@ Reading readAs(const PageClasses& page, std::string_view text) {
         std::size_t highLetters = 0, asciiLetters = 0, inside = 0, pending = 0, holes = 0, uppers = 0, lowers = 0;
         unsigned scripts = 0;
         bool caseBroken = false;
+        Script last = Script::None;  // of the letter before
         for (; i < n && isWordByte(page, p[i]); ++i) {
             CharClass c;
             if (p[i] < 0x80) {
                 c = letter(Script::Latin, p[i] <= 'Z' ? Case::Upper : Case::Lower);
-                ++asciiLetters;
             } else {
                 c = page[p[i] - 0x80];
-                if (c.kind == Kind::Letter) ++highLetters;
+            }
+            // Latin letters run into words of another script without a blank ("รองเท้าADDA",
+            // "ТехникаPRO"): there the word ends and the next begins.
+            if (c.kind == Kind::Letter && c.script != Script::None && last != Script::None && c.script != last &&
+                (c.script == Script::Latin ? p[i] < 0x80 : p[i - 1] < 0x80) && highLetters + asciiLetters > 0)
+                break;
+            if (p[i] < 0x80) {
+                ++asciiLetters;
+            } else if (c.kind == Kind::Letter) {
+                ++highLetters;
             }
             if (c.kind == Kind::Hole) {
                 ++holes;
@@ -164,8 +173,14 @@ Reading readAs(const PageClasses& page, std::string_view text) {
             } else {
                 inside += pending;
                 pending = 0;
-                if (c.script != Script::None) scripts |= 1u << static_cast<unsigned>(c.script);
+                if (c.script != Script::None) {
+                    scripts |= 1u << static_cast<unsigned>(c.script);
+                    last = c.script;
+                }
                 if (c.letterCase == Case::Upper) {
+                    // A capital after small letters starts a part of its own in Cyrillic and Greek
+                    // names ("ТехноСервис"); in Latin words it is far more often a wrong page's letter.
+                    if (lowers > 0 && c.script != Script::Latin) uppers = lowers = 0;
                     caseBroken = caseBroken || lowers > 0;
                     ++uppers;
                 } else if (c.letterCase == Case::Lower) {
@@ -330,7 +345,87 @@ bool decodesCleanly(int codePage, std::string_view text) {
     return undecodable <= kMaxUndecodable * characters;
 }
 
+// ---- double-byte pages by their common characters ------------------------------------------------
+
+// How one double-byte page lays out its characters: which bytes lead a pair, which follow, and where
+// the characters that most text is written in lie (the first level of kanji and the kana, the
+// GB2312 hanzi, Big5's frequent hanzi, the Hangul of KS X 1001), punctuation included.
+struct DoubleBytePage {
+    int codePage;
+    bool (*lead)(unsigned char);
+    bool (*trail)(unsigned char);
+    bool (*common)(unsigned char, unsigned char);
+    bool (*single)(unsigned char);  // a byte above 0x7F that stands alone
+};
+
+constexpr DoubleBytePage kDoubleBytePages[] = {
+    {932, [](unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); },
+     [](unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; },
+     [](unsigned char l, unsigned char) { return (l >= 0x81 && l <= 0x83) || (l >= 0x88 && l <= 0x9F) || (l >= 0xE0 && l <= 0xEA); },
+     [](unsigned char b) { return b >= 0xA1 && b <= 0xDF; }},
+    {936, [](unsigned char b) { return b >= 0x81 && b <= 0xFE; },
+     [](unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; },
+     [](unsigned char l, unsigned char t) { return ((l >= 0xB0 && l <= 0xF7) || (l >= 0xA1 && l <= 0xA3)) && t >= 0xA1; },
+     [](unsigned char) { return false; }},
+    {950, [](unsigned char b) { return b >= 0xA1 && b <= 0xF9; },
+     [](unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); },
+     [](unsigned char l, unsigned char) { return l >= 0xA1 && l <= 0xC6; },
+     [](unsigned char) { return false; }},
+    {949, [](unsigned char b) { return b >= 0x81 && b <= 0xFE; },
+     [](unsigned char b) { return (b >= 0x41 && b <= 0x5A) || (b >= 0x61 && b <= 0x7A) || (b >= 0x81 && b <= 0xFE); },
+     [](unsigned char l, unsigned char t) { return ((l >= 0xB0 && l <= 0xC8) || (l >= 0xA1 && l <= 0xA3)) && t >= 0xA1; },
+     [](unsigned char) { return false; }},
+};
+
+constexpr std::size_t kMinDoubleByteCharacters = 6;
+constexpr double kCommonShare = 0.9;   // of a page's pairs that must be common characters
+constexpr double kRivalShare = 0.5;    // another page reading this many as common leaves it open
+
+// The share of the text's pairs that are common characters in `page`; -1 when the text is no text
+// in that page (a byte that cannot lead, a pair cut other than by the end of a value) or has too few.
+double commonShare(const DoubleBytePage& page, std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t pairs = 0, common = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = p[i];
+        if (b < 0x80 || page.single(b)) {
+            ++i;
+            continue;
+        }
+        if (!page.lead(b)) return -1;
+        if (i + 1 >= text.size() || p[i + 1] == '\n') {  // cut off by the end of its value
+            i += 1;
+            continue;
+        }
+        if (!page.trail(p[i + 1])) return -1;
+        ++pairs;
+        common += page.common(b, p[i + 1]);
+        i += 2;
+    }
+    return pairs < kMinDoubleByteCharacters ? -1 : static_cast<double>(common) / pairs;
+}
+
+// Too little text for uchardet, as a few place names are: the one double-byte page in which the
+// text is nearly all common characters while no other page reads it so.
+int doubleBytePageOfCommonCharacters(std::string_view text) {
+    int chosen = 0;
+    for (const DoubleBytePage& page : kDoubleBytePages) {
+        const double share = commonShare(page, text);
+        if (share >= kCommonShare) {
+            if (chosen != 0) return 0;
+            chosen = page.codePage;
+        } else if (share >= kRivalShare) {
+            return 0;
+        }
+    }
+    return chosen != 0 && decodesCleanly(chosen, text) ? chosen : 0;
+}
+
 }  // namespace
+
+bool isUtf8Evidence(std::string_view evidence, std::size_t minCharacters) {
+    return isUtf8(evidence, minCharacters);
+}
 
 void TextEvidence::add(std::string_view value) {
     if (full() || std::none_of(value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
@@ -357,10 +452,14 @@ int guessCodePage(std::string_view evidence, int preferred) {
     if (high < static_cast<std::ptrdiff_t>(kMinLetters)) return 0;
 
     if (const Verdict* v = verdictFor(uchardetCharset(evidence))) {
-        if (v->codePage != 0) return decodesCleanly(v->codePage, evidence) ? v->codePage : 0;
-        if (const int page = bestReading(v->group, evidence, preferred)) return page;
+        // A verdict the text does not bear out (a double-byte page for a few Cyrillic words) is
+        // passed over, not taken as the last word.
+        if (v->codePage != 0 && decodesCleanly(v->codePage, evidence)) return v->codePage;
+        if (v->codePage == 0)
+            if (const int page = bestReading(v->group, evidence, preferred)) return page;
     }
-    return readingConfirmedByLanguage(evidence, preferred);
+    if (const int page = readingConfirmedByLanguage(evidence, preferred)) return page;
+    return doubleBytePageOfCommonCharacters(evidence);
 }
 
 }  // namespace corvane::codepage

@@ -45,4 +45,8 @@ std::vector<RecordRun> evidenceRecordRuns(std::uint64_t records, std::uint32_t r
 // out. Where two pages read the text equally well, `preferred` (the page assumed otherwise) wins.
 int guessCodePage(std::string_view evidence, int preferred);
 
+// Whether `evidence` is UTF-8 beyond doubt: no invalid sequence, and at least `minCharacters`
+// characters beyond ASCII. Text in a single-byte page almost never is.
+bool isUtf8Evidence(std::string_view evidence, std::size_t minCharacters);
+
 }  // namespace corvane::codepage

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "codepage/dos_code_page_tables.h"
 #include "codepage/iconv_conversion.h"
@@ -132,19 +133,76 @@ int isoCodePage(int part) {
     return 0;
 }
 
-int parseCodePageText(std::string_view text, int ansiCodePage) {
-    const std::string s = lowered(trim(text));
-    std::string_view v = s;
-    if (v.empty()) return 0;
+// A name as names are compared: lower case, without blanks, "-" and "_" ("Big-5" is "big5",
+// "ANSI 1251" is "ansi1251", "Shift_JIS" is "shiftjis").
+std::string comparable(std::string_view s) {
+    std::string r;
+    for (char c : s)
+        if (c != ' ' && c != '-' && c != '_' && c != '\t') r.push_back(util::asciiLower(c));
+    return r;
+}
 
-    static constexpr std::pair<std::string_view, int> kWords[] = {
-        {"utf-8", kUtf8CodePage}, {"utf8", kUtf8CodePage},
-        {"mazovia", kMazoviaCodePage}, {"kamenicky", kKamenickyCodePage},
-        {"kamenick\xC3\xBD", kKamenickyCodePage}, {"keybcs2", kKamenickyCodePage},
-        {"koi8-r", 20866}, {"koi8-u", 21866}, {"big5", 950}, {"gbk", 936}, {"gb2312", 936},
-        {"shift_jis", 932}, {"shift-jis", 932}, {"sjis", 932}, {"euc-kr", 949},
-    };
-    for (const auto& [word, codePage] : kWords) {
+// Names of code pages as tools write them into .cpg files (GDAL's shapefile reader takes them all),
+// in comparable form.
+constexpr std::pair<std::string_view, int> kNames[] = {
+    {"utf8", kUtf8CodePage}, {"mazovia", kMazoviaCodePage}, {"kamenicky", kKamenickyCodePage},
+    {"kamenick\xC3\xBD", kKamenickyCodePage}, {"keybcs2", kKamenickyCodePage},
+    {"koi8r", 20866}, {"koi8u", 21866}, {"cyrillic", 28595}, {"greek", 28597}, {"arabic", 28596}, {"hebrew", 28598},
+    {"latin1", 28591}, {"latin2", 28592}, {"latin3", 28593}, {"latin4", 28594}, {"latin5", 28599},
+    {"latin7", 28603}, {"latin9", 28605}, {"tis620", 874},
+    {"big5", 950}, {"big5hkscs", 950}, {"gbk", 936}, {"gb2312", 936}, {"gb18030", 936}, {"euccn", 936},
+    {"shiftjis", 932}, {"sjis", 932}, {"mskanji", 932}, {"windows31j", 932}, {"csshiftjis", 932},
+    {"euckr", 949}, {"uhc", 949}, {"ksc56011987", 949},
+};
+
+// Bytes whose readings tell code pages apart: every byte above 0x7F alone, and a few double-byte
+// characters of the Asian pages.
+const std::vector<std::string>& probes() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> out;
+        for (int b = 0x80; b <= 0xFF; ++b) out.emplace_back(1, static_cast<char>(b));
+        for (const char* pair : {"\x81\x40", "\x88\x9F", "\x93\xFA", "\xA4\x40", "\xB0\xA1", "\xC4\xE3", "\xE0\x40",
+                                 "\xB1\xA1", "\xF9\xD5", "\x81\x41", "\xA1\xA1"})
+            out.emplace_back(pair);
+        return out;
+    }();
+    return list;
+}
+
+// What iconv's character set `from` makes of every probe, undecodable ones marked.
+std::string probeReadings(const char* from) {
+    IconvConversion conversion("UTF-8", from);
+    if (!conversion.isOpen()) return {};
+    std::string out;
+    for (const std::string& probe : probes()) {
+        conversion.append(probe, out, 4, [](std::string_view, std::string& o) {
+            o.push_back('\x01');
+            return std::size_t{1};
+        });
+        out.push_back('\0');
+    }
+    return out;
+}
+
+// A name only iconv knows (its own aliases: "CSKOI8R", "ISO_8859-2:1987", "WINDOWS-31J"): the
+// code page whose bytes read the same.
+int codePageByIconvAlias(std::string_view name) {
+    const std::string text(name);
+    const std::string readings = probeReadings(text.c_str());
+    if (readings.empty()) return 0;
+    for (const auto& entry : kIconvNames) {
+        if (isSupportedCodePage(entry.codePage) && probeReadings(entry.name) == readings) return entry.codePage;
+    }
+    return 0;
+}
+
+int parseCodePageText(std::string_view text, int ansiCodePage) {
+    const std::string_view trimmed = trim(text);
+    const std::string s = comparable(trimmed);
+    std::string_view v = s;
+    if (v.empty() || v.size() > 64) return 0;
+
+    for (const auto& [word, codePage] : kNames) {
         if (v == word) return codePage;
     }
     if (v == "ansi") return ansiCodePage;
@@ -155,7 +213,7 @@ int parseCodePageText(std::string_view text, int ansiCodePage) {
     consumePrefix(iso, "iso");
     if (consumePrefix(iso, "8859")) {
         const int codePage = isoCodePage(wholeNumber(iso));
-        return codePage != 0 && isSupportedCodePage(codePage) ? codePage : 0;
+        if (codePage != 0) return isSupportedCodePage(codePage) ? codePage : 0;
     }
 
     for (std::string_view prefix : {"ansi", "oem", "windows", "win", "cp", "ibm", "dos", "ms"}) {
@@ -165,7 +223,8 @@ int parseCodePageText(std::string_view text, int ansiCodePage) {
             if (n >= 0) return knownOrZero(n);
         }
     }
-    return knownOrZero(wholeNumber(v));
+    if (const int n = wholeNumber(v); n >= 0) return knownOrZero(n);
+    return codePageByIconvAlias(trimmed);
 }
 
 struct LocaleParts {

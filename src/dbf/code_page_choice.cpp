@@ -49,6 +49,8 @@ void chooseFromTable(const TableHeader& header, const std::filesystem::path& pat
         choice.codePage = fromDriver;
         choice.source = driverSource;
         choice.guess = namesNone;
+        // Modern writers put UTF-8 into tables they label with a Windows or DOS page.
+        choice.utf8MayOverrule = !namesNone && fromDriver != codepage::kUtf8CodePage && !codepage::isMultiByteCodePage(fromDriver);
     } else {
         // An unknown driver byte: many tools write UTF-8 and mark it with a byte of their own.
         choice.codePage = ansi;

@@ -14,6 +14,7 @@ struct CodePageChoice {
     int codePage = 0;
     std::string source;               // "chosen by the user", ".cpg file", "language driver 0xC9", ...
     bool guess = false;               // the table names no code page: its text may tell
+    bool utf8MayOverrule = false;     // a language driver names a single-byte page: UTF-8 text overrules it
     std::string unguessedNote;        // said when the text does not tell either
     std::vector<std::string> notes;   // a .cpg that disagrees or is unknown, a page that cannot be decoded
 };

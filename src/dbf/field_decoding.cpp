@@ -4,9 +4,11 @@
 
 namespace corvane::dbf {
 
-Decoding decodingOf(char type, std::uint32_t length, std::uint8_t flags, TableFamily family) {
+Decoding decodingOf(char type, std::uint32_t length, std::uint8_t flags, TableFamily family, std::uint8_t decimals) {
     const bool vfp = family == TableFamily::VisualFoxPro;
     const bool dbase7 = family == TableFamily::DBase7;
+    // Harbour and xHarbour write their own types and sizes into dBASE III and FoxPro 2 style tables.
+    const bool harbour = family == TableFamily::DBase || family == TableFamily::FoxPro;
     auto fixed = [length](Decoding d, std::uint32_t size) { return length == size ? d : Decoding::RawBytes; };
     switch (type) {
     case 'C': return Decoding::Text;
@@ -14,13 +16,28 @@ Decoding decodingOf(char type, std::uint32_t length, std::uint8_t flags, TableFa
     case 'N':
     case 'F': return Decoding::Number;
     case 'I':
-    case '+': return fixed(dbase7 ? Decoding::IntBeSorted : Decoding::IntLe, 4);
+    case '+':
+        if (dbase7) return fixed(Decoding::IntBeSorted, 4);
+        if (harbour && (length == 1 || length == 2 || length == 3 || length == 4 || length == 8)) {
+            if (decimals > 0 && decimals < 20) return Decoding::IntLeScaled;
+            return length == 4 ? Decoding::IntLe : Decoding::IntLeSized;
+        }
+        return fixed(Decoding::IntLe, 4);
     case 'Y': return fixed(Decoding::Currency, 8);
     case 'O': return fixed(Decoding::DoubleBeSorted, 8);
-    case 'B': return vfp ? fixed(Decoding::DoubleLe, 8) : Decoding::MemoBytes;
-    case 'D': return fixed(Decoding::Date, 8);
-    case 'T': return fixed(Decoding::DateTime, 8);
-    case '@': return fixed(Decoding::Timestamp7, 8);
+    case 'B':
+        if (vfp || (harbour && length == 8)) return fixed(Decoding::DoubleLe, 8);
+        return Decoding::MemoBytes;
+    case 'D':
+        if (harbour && (length == 3 || length == 4)) return Decoding::DateBinary;
+        return fixed(Decoding::Date, 8);
+    case 'T':
+        if (length == 4 && !dbase7) return Decoding::TimeOfDay;
+        return fixed(Decoding::DateTime, 8);
+    // dBASE 7's @ is a big-endian double; Harbour's @ and = are Visual FoxPro's date-time pair.
+    case '@': return fixed(dbase7 ? Decoding::Timestamp7 : Decoding::DateTime, 8);
+    case '=': return dbase7 ? Decoding::RawBytes : fixed(Decoding::DateTime, 8);
+    case '^': return dbase7 ? Decoding::RawBytes : fixed(Decoding::RowVersion, 8);
     case 'L': return Decoding::Logical;
     case 'M': return (vfp && (flags & 0x04)) ? Decoding::MemoBytes : Decoding::MemoText;
     case 'G':
@@ -52,7 +69,8 @@ FieldPlans planFields(const TableHeader& header, codepage::TextDecoder& decoder,
         FieldPlan plan;
         plan.offset = raw.offset + 1;
         plan.length = raw.length;
-        plan.decoding = decodingOf(raw.type, raw.length, raw.flags, header.family);
+        plan.decoding = decodingOf(raw.type, raw.length, raw.flags, header.family, raw.decimals);
+        plan.decimals = raw.decimals;
         if (plan.decoding == Decoding::RawBytes) {
             out.notes.push_back("field " + field.name + " has type '" + std::string(1, raw.type) + "' of length " +
                                 std::to_string(raw.length) + ", which Corvane does not read; its bytes were written as hexadecimal");

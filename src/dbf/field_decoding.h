@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +24,14 @@ namespace corvane::dbf {
 enum class Decoding : std::uint8_t {
     Text, VarText, Number, IntLe, IntBeSorted, Currency, DoubleLe, DoubleBeSorted, Date, DateTime,
     Timestamp7, Logical, MemoText, MemoBytes, VarBytes, RawBytes,
+    // Harbour and xHarbour: integers of 1 to 8 bytes (scaled by their decimal count when they have
+    // one), a 64-bit row version, binary dates and times of day.
+    IntLeSized, IntLeScaled, RowVersion, DateBinary, TimeOfDay,
 };
 
 struct FieldPlan {
     Decoding decoding = Decoding::Text;
+    std::uint8_t decimals = 0;  // IntLeScaled: the digits after the point
     std::uint32_t offset = 0;  // in the record, deleted flag included
     std::uint32_t length = 0;
     int nullBit = -1;
@@ -35,7 +40,8 @@ struct FieldPlan {
 
 // How a field of `type`, `length` bytes and Visual FoxPro `flags` reads in a table of `family`: the
 // same letter means different things per family, and a fixed-size type of another size is read as bytes.
-Decoding decodingOf(char type, std::uint32_t length, std::uint8_t flags, TableFamily family);
+// `decimals` matters only to Harbour's integers, which it scales.
+Decoding decodingOf(char type, std::uint32_t length, std::uint8_t flags, TableFamily family, std::uint8_t decimals = 0);
 
 // The visible fields of a table and how each one is read.
 struct FieldPlans {
@@ -125,6 +131,45 @@ inline std::uint32_t varLength(const unsigned char* p, std::uint32_t length, boo
 inline void decodeIntLe(const unsigned char* p, Value& v) {
     v.kind = ValueKind::Integer;
     v.integer = static_cast<std::int32_t>(loadLe32(p));
+}
+
+// Harbour's I and +: a little-endian signed integer of 1, 2, 3, 4 or 8 bytes.
+inline std::int64_t loadLeSigned(const unsigned char* p, std::uint32_t n) {
+    std::uint64_t raw = 0;
+    for (std::uint32_t i = n; i-- > 0;) raw = (raw << 8) | p[i];
+    const unsigned shift = 64 - 8 * n;
+    return static_cast<std::int64_t>(raw << shift) >> shift;
+}
+
+inline void decodeIntLeSized(const unsigned char* p, std::uint32_t n, Value& v) {
+    v.kind = ValueKind::Integer;
+    v.integer = loadLeSigned(p, n);
+}
+
+// Harbour's ^: a 64-bit row version the table counts up.
+inline void decodeRowVersion(const unsigned char* p, Value& v) {
+    v.kind = ValueKind::Integer;
+    v.integer = static_cast<std::int64_t>(loadLe64(p));
+}
+
+// An integer with `decimals` digits after the point, as the number's ASCII text in `digits` (room
+// for 32 bytes); returns its length.
+inline std::size_t scaledIntegerText(std::int64_t value, std::uint8_t decimals, char* digits) {
+    char reversed[24];
+    std::size_t n = 0;
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        reversed[n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n <= decimals) reversed[n++] = '0';
+    std::size_t out = 0;
+    if (value < 0) digits[out++] = '-';
+    for (std::size_t i = n; i-- > 0;) {
+        digits[out++] = reversed[i];
+        if (i == decimals && i != 0) digits[out++] = '.';
+    }
+    return out;
 }
 
 // dBASE 7 stores integers so that they sort as bytes: big-endian, the sign bit flipped.
@@ -222,6 +267,34 @@ inline bool decodeDateTime(const unsigned char* p, Value& v) {
     const std::int64_t ms = static_cast<std::int32_t>(loadLe32(p + 4));
     if (day == 0) return true;
     return dateTimeValue(day, ms, v);
+}
+
+// Harbour's binary D of 3 or 4 bytes: a little-endian Julian day; 0 is no value. False when it is no
+// real day (the caller writes the bytes as hexadecimal).
+inline bool decodeDateBinary(const unsigned char* p, std::uint32_t n, Value& v) {
+    std::uint32_t day = 0;
+    for (std::uint32_t i = n; i-- > 0;) day = (day << 8) | p[i];
+    if (day == 0) return true;
+    const CalendarDate date = dateFromJulianDay(day);
+    if (day < kJulianDayOfYearOne || !isRealDay(date.year, date.month, date.day)) return false;
+    v.kind = ValueKind::Date;
+    v.date = date;
+    return true;
+}
+
+// Harbour's T of 4 bytes: milliseconds since midnight, little-endian, as "hh:mm:ss" (the second
+// meant, as date-times show it) in `text` (room for 8 bytes). False beyond a day.
+inline bool timeOfDayText(const unsigned char* p, char* text) {
+    const std::uint32_t ms = loadLe32(p);
+    if (ms >= kMillisPerDay) return false;
+    const std::uint32_t seconds = std::min<std::uint32_t>((ms + 500) / 1000, 86'399);
+    const std::uint32_t parts[] = {seconds / 3600, seconds / 60 % 60, seconds % 60};
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+        text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+        if (i < 2) text[3 * i + 2] = ':';
+    }
+    return true;
 }
 
 // dBASE 7 @: a big-endian double of milliseconds where 0001-01-01 is day 1. Writers that store it

@@ -69,7 +69,7 @@ std::uint64_t sumOfLengths(const std::vector<RawField>& fields) {
 
 // A field descriptor as writers make them: a name of printable bytes, a known type letter, a width.
 bool looksLikeDescriptor(const unsigned char* d, std::size_t typeAt, std::size_t widthAt) {
-    static constexpr std::string_view kTypes = "CNFDLMGPBIYTVQW0+@O";
+    static constexpr std::string_view kTypes = "CNFDLMGPBIYTVQW0+@O=^";
     if (d[0] < 0x21 || d[0] >= 0x7F) return false;
     return kTypes.find(static_cast<char>(d[typeAt])) != std::string_view::npos && d[widthAt] != 0;
 }
@@ -132,6 +132,17 @@ constexpr std::uint64_t kFlagSamples = 32;
 constexpr std::uint32_t kHeaderLengthSlack = 8;  // bytes either side of the stated length tried
 
 bool isDeletedFlag(int byte) { return byte == ' ' || byte == '*'; }
+
+// The date of the last change: a year since 1900, a month and a day. Writers that stored the year's
+// last two digits only give years before 1980, when no xBase table was written: those are 2000 on.
+CalendarDate lastUpdateDate(std::uint8_t year, std::uint8_t month, std::uint8_t day) {
+    int y = 1900 + year;
+    if (y < 1980) y += 100;
+    if (month < 1 || month > 12 || day < 1 || day > 31) return {};
+    const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (day > days[month - 1]) return {};
+    return {y, month, day};
+}
 
 // How many of the records sampled over the file, when they start at `headerLength`, have a deleted
 // flag that reads right, and how many were sampled. Past the header's count may lie garbage, so
@@ -229,6 +240,7 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         if (available < kDBase2HeaderLength) fail(tableName, "the header does not fit the file");
         h.recordCount = loadLe16(bytes + 1);
         h.recordLength = loadLe16(bytes + 6);
+        h.lastUpdate = lastUpdateDate(bytes[5], bytes[3], bytes[4]);
         h.headerLength = kDBase2HeaderLength;
         descriptorStart = 8;
         descriptorSize = 16;
@@ -239,6 +251,7 @@ TableHeader parseTableHeader(const unsigned char* bytes, std::size_t available, 
         h.headerLength = loadLe16(bytes + 8);
         h.recordLength = loadLe16(bytes + 10);
         h.languageDriver = bytes[29];
+        h.lastUpdate = lastUpdateDate(bytes[1], bytes[2], bytes[3]);
         if (h.family == TableFamily::DBase7) {
             descriptorStart = 68;
             descriptorSize = 48;

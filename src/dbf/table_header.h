@@ -31,6 +31,7 @@ struct TableHeader {
     std::uint32_t headerLength = 0;
     std::uint32_t recordLength = 0;
     std::uint8_t languageDriver = 0;
+    CalendarDate lastUpdate;  // year 0: the header holds no real day
     std::string driverName;   // dBASE 7 language driver name
     std::string backlink;     // Visual FoxPro database container path, as stored
     std::vector<RawField> fields;  // every field, system fields included

@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kEvidenceMemosPerRun = 8;
 constexpr std::size_t kHeaderLookBeyond = 4096;
+constexpr std::uint64_t kRecordsLookedAtBeyondCount = 4096;
+constexpr std::size_t kUtf8OverLabelCharacters = 3;  // "many": a stray pair of bytes is no evidence
 
 }  // namespace
 
@@ -29,6 +31,7 @@ DbfTableReader::DbfTableReader(const std::filesystem::path& tablePath, const Rea
     planFields();
     openMemo();
     if (guessCodePage_) adoptCodePageOfText();
+    if (utf8MayOverrule_ && !isContainer_) adoptUtf8OverLabel();
     if (!isContainer_) applyContainerNames();
 }
 
@@ -66,6 +69,21 @@ void DbfTableReader::readHeader() {
         notes_.push_back("the header counts " + std::to_string(header_.recordCount) + " records but the file holds " +
                          std::to_string(availableRecords_) + " complete ones; those were read");
     }
+    fileRecords_ = recordsInFile();
+}
+
+// The records the file holds: the header's count where the file is that long, then, as reading goes
+// on past the count, only records whose deleted flag reads right (dBASE II pads its files with the
+// end mark and the remains of old records). Past a few thousand such records the rest are taken too.
+std::uint64_t DbfTableReader::recordsInFile() {
+    std::uint64_t records = std::min<std::uint64_t>(header_.recordCount, availableRecords_);
+    const std::uint64_t lookedAt = std::min(availableRecords_, records + kRecordsLookedAtBeyondCount);
+    for (; records < lookedAt; ++records) {
+        const std::uint64_t offset = header_.headerLength + records * header_.recordLength;
+        const int flag = util::seekTo(file_.get(), offset) ? std::fgetc(file_.get()) : -1;
+        if (flag != ' ' && flag != '*') return records;
+    }
+    return records == lookedAt ? availableRecords_ : records;
 }
 
 void DbfTableReader::chooseCodePage() {
@@ -73,6 +91,7 @@ void DbfTableReader::chooseCodePage() {
     codePage_ = choice.codePage;
     codePageSource_ = std::move(choice.source);
     guessCodePage_ = choice.guess;
+    utf8MayOverrule_ = choice.utf8MayOverrule;
     unguessedNote_ = std::move(choice.unguessedNote);
     notes_.insert(notes_.end(), choice.notes.begin(), choice.notes.end());
     decoder_ = codepage::TextDecoder::create(codePage_);
@@ -96,6 +115,22 @@ void DbfTableReader::adoptCodePageOfText() {
     }
     codePage_ = guessed;
     codePageSource_ = "guessed from the text";
+    decodeFieldNamesAgain();
+}
+
+// UTF-8 beats a single-byte label when the text is UTF-8 beyond doubt, with a warning that names
+// the label and how to follow it.
+void DbfTableReader::adoptUtf8OverLabel() {
+    if (!codepage::isUtf8Evidence(evidenceText(), kUtf8OverLabelCharacters)) return;
+    const std::string label = codepage::codePageDisplayName(codePage_);
+    notes_.push_back("the " + codePageSource_ + " says " + label + ", but the text is UTF-8 and was read so; -s cp" +
+                     std::to_string(codePage_) + " reads it as " + label);
+    codePageSource_ = "the text is UTF-8; the " + codePageSource_ + " says " + label;
+    codePage_ = codepage::kUtf8CodePage;
+    decodeFieldNamesAgain();
+}
+
+void DbfTableReader::decodeFieldNamesAgain() {
     decoder_ = codepage::TextDecoder::create(codePage_);
     std::size_t i = 0;
     for (const auto& raw : header_.fields) {
@@ -158,8 +193,13 @@ void DbfTableReader::applyContainerNames() {
     if (!container) container = findFileIgnoringCase(folder, util::pathToUtf8(linkPath.filename()));
     containerMissing_ = !container;
     if (!container && options_.allowMissingContainer) return;
+    if (!container && options_.salvage) {
+        notes_.push_back("the database container " + header_.backlink + " is missing; the table was read with its short field names");
+        return;
+    }
     if (!container) {
-        fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there",
+        fail("Cannot open file " + header_.backlink + ": the table belongs to a database container (.dbc) that is not there; "
+             "--salvage converts it with its short field names",
              kGenericFailureNumber);
     }
     try {
@@ -199,7 +239,8 @@ const std::vector<std::string>& DbfTableReader::warnings() const {
 TableLayout DbfTableReader::layout() const {
     TableLayout layout;
     layout.headerRecords = header_.recordCount;
-    layout.fileRecords = availableRecords_;
+    layout.fileRecords = fileRecords_;
+    layout.lastUpdate = header_.lastUpdate;
     layout.headerLength = header_.headerLength;
     layout.recordLength = header_.recordLength;
     layout.memoFile = memoName_;

@@ -44,14 +44,19 @@ struct ReadOptions {
     int ansiCodePage = 1252;    // what language driver 0 and 0x57 stand for
     bool allowMissingContainer = false;  // a missing database container keeps the short names instead of failing
     bool salvage = false;       // a missing memo file or a memo that cannot be read leaves the cell
-                                // empty with a warning instead of failing the table
+                                // empty, and a missing database container keeps the short names,
+                                // with a warning instead of failing the table
+    bool describeOnly = false;  // opened to be described, not converted: a missing memo file is noted,
+                                // not a failure, and its warning says what converting would do
     bool includeDeleted = false;  // next() stops at records marked deleted too
 };
 
 // What the header and the companion files say about a table, for describing it.
 struct TableLayout {
     std::uint32_t headerRecords = 0;  // the record count the header states
-    std::uint64_t fileRecords = 0;    // complete records the file's size holds
+    std::uint64_t fileRecords = 0;    // complete records the file holds (past the header's count, only
+                                      // while they look like records: padding and garbage are not)
+    CalendarDate lastUpdate;          // the header's date of the last change; year 0 when it holds none
     std::uint32_t headerLength = 0;
     std::uint32_t recordLength = 0;
     std::string memoFile;             // the memo file's name; empty when no field needs one

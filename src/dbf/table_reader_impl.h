@@ -50,10 +50,13 @@ private:
     // Opening, in this order.
     void openFile();
     void readHeader();
+    std::uint64_t recordsInFile();
     void chooseCodePage();
     void planFields();
     void openMemo();
     void adoptCodePageOfText();
+    void adoptUtf8OverLabel();
+    void decodeFieldNamesAgain();
     std::string evidenceText();
     void applyContainerNames();
 
@@ -80,6 +83,7 @@ private:
     std::string codePageSource_;
     std::unique_ptr<codepage::TextDecoder> decoder_;
     bool guessCodePage_ = false;     // the table names no code page: its text may tell
+    bool utf8MayOverrule_ = false;   // its label names a single-byte page, which UTF-8 text overrules
     std::string unguessedNote_;      // said when the text does not tell either
 
     std::vector<Field> fields_;
@@ -88,6 +92,7 @@ private:
 
     // Records: the range next() walks and the chunk of it in memory.
     std::uint64_t availableRecords_ = 0;
+    std::uint64_t fileRecords_ = 0;      // what the layout tells: padding past the count left out
     std::uint64_t nextIndex_ = 0;
     std::uint64_t rangeEnd_ = UINT64_MAX;  // next() stops here
     std::uint32_t position_ = 0;
@@ -98,6 +103,7 @@ private:
 
     bool storedText_ = false;
     std::string scratch_;
+    char numberText_[32] = {};  // a scaled integer or a time of day, as text
     std::size_t valueField_ = 0;  // the field value() reads, for counting what its decoding changed
 
     // Memos: the file, the field whose long memo nextPiece() goes on with, and its split characters.

@@ -38,16 +38,18 @@ void DbfTableReader::openMemo() {
         }
         const std::string reason =
             "memo file " + (other ? displayName(*other) + " is not a regular file" : stem + expected + " is missing");
-        if (!options_.salvage) fail(reason);
-        notes_.push_back(reason + "; memo fields were left empty");
+        if (!options_.salvage && !options_.describeOnly) fail(reason);
+        notes_.push_back(reason + (options_.salvage ? "; memo fields were left empty"
+                                                    : "; converting fails without --salvage, which leaves memo fields empty"));
         return;
     }
     const std::string foundExt = util::asciiLower(util::pathToUtf8(found->extension()));
     try {
         memo_.emplace(*found, foundExt == ".dbt" ? MemoFile::Kind::Dbt : MemoFile::Kind::Fpt, displayName(*found));
     } catch (const TableError& e) {
-        if (!options_.salvage) fail(e.what());
-        notes_.push_back(std::string(e.what()) + "; memo fields were left empty");
+        if (!options_.salvage && !options_.describeOnly) fail(e.what());
+        notes_.push_back(std::string(e.what()) + (options_.salvage ? "; memo fields were left empty"
+                                                                   : "; converting fails without --salvage, which leaves memo fields empty"));
     }
 }
 

@@ -126,6 +126,27 @@ Value DbfTableReader::value(std::size_t index) {
     case Decoding::IntBeSorted:
         decodeIntBeSorted(p, v);
         return v;
+    case Decoding::IntLeSized:
+        decodeIntLeSized(p, plan.length, v);
+        return v;
+    case Decoding::IntLeScaled: {
+        // A number's text, written in the reader's own few bytes: no allocation per value.
+        const std::size_t n = scaledIntegerText(loadLeSigned(p, plan.length), plan.decimals, numberText_);
+        v.kind = ValueKind::Number;
+        v.text = std::string_view(numberText_, n);
+        return v;
+    }
+    case Decoding::RowVersion:
+        decodeRowVersion(p, v);
+        return v;
+    case Decoding::DateBinary:
+        if (!decodeDateBinary(p, plan.length, v)) return unreadable(index, p, plan.length, false);
+        return v;
+    case Decoding::TimeOfDay:
+        if (!timeOfDayText(p, numberText_)) return unreadable(index, p, 4, false);
+        v.kind = ValueKind::Text;  // ASCII: the same bytes in every code page a table is read in
+        v.text = std::string_view(numberText_, 8);
+        return v;
     case Decoding::Currency:
         decodeCurrency(p, v);
         return v;

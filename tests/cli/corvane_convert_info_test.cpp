@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 
 #include "cli/program_run.h"
@@ -118,7 +119,8 @@ TEST_F(Info, TextDescribesEveryPart) {
     EXPECT_EQ(r.out, p("shop.dbf") + "\n"
                      "  version        0x30 Visual FoxPro\n"
                      "  code page      cp1252 (language driver 0x03)\n"
-                     "  records        3 in the header, 1 in the file\n"
+                     "  records        3 in the header, 1 in the file, 0 deleted\n"
+                     "  last update    2024-01-05\n"
                      "  header length  456 bytes\n"
                      "  record length  30 bytes\n"
                      "  memo file      shop.fpt\n"
@@ -134,7 +136,8 @@ TEST_F(Info, TextDescribesEveryPart) {
                          p("plain.dbf") + "\n"
                      "  version        0x03 dBASE III or later, FoxBASE, FoxPro, without memo\n"
                      "  code page      cp1252 (Windows code page of your language; language driver 0x00 names none)\n"
-                     "  records        1 in the header, 1 in the file\n"
+                     "  records        1 in the header, 1 in the file, 0 deleted\n"
+                     "  last update    2024-01-05\n"
                      "  header length  97 bytes\n"
                      "  record length  29 bytes\n"
                      "  memo file      none\n"
@@ -158,6 +161,7 @@ TEST_F(Info, JsonIsOneValidDocumentPerTable) {
               "{\"path\":\"" + p("shop.dbf") +
                   "\",\"version\":48,\"versionName\":\"Visual FoxPro\",\"codePage\":\"cp1252\","
                   "\"codePageSource\":\"language driver 0x03\",\"headerRecords\":3,\"fileRecords\":1,"
+                  "\"deletedRecords\":0,\"lastUpdate\":\"2024-01-05\","
                   "\"headerLength\":456,\"recordLength\":30,\"memoFile\":\"shop.fpt\",\"memoMissing\":false,"
                   "\"database\":null,\"databaseMissing\":false,\"longNamesFromDatabase\":false,\"warnings\":[\"the header counts 3 records but "
                   "the file holds 1 complete ones; those were read\"],\"fields\":["
@@ -200,6 +204,63 @@ TEST_F(Info, AMissingMemoFileIsDescribed) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("  memo file      notes.dbt (missing)\n"), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(dir / "notes.csv"));
+    // Without --salvage nothing is left empty: converting would fail, and the warning says so.
+    EXPECT_NE(r.out.find("  warning        memo file notes.dbt is missing; converting fails without --salvage, which "
+                         "leaves memo fields empty\n"),
+              std::string::npos)
+        << r.out;
+    const RunResult salvaged = run({p("notes.dbf"), "--info", "--salvage"}, dir);
+    EXPECT_EQ(salvaged.exitCode, 0) << salvaged.err;
+    EXPECT_NE(salvaged.out.find("  warning        memo file notes.dbt is missing; memo fields were left empty\n"),
+              std::string::npos)
+        << salvaged.out;
+}
+
+TEST_F(Info, CountsDeletedRecordsAndLeavesOutPaddingPastTheCount) {
+    TableBuilder people(0x03);
+    people.field("NAME", 'C', 6);
+    people.record({"Ann"}).record({"Bo"}, true).record({"Cy"}).record({"Di"}, true);
+    people.write(dir / "people.dbf");
+
+    // dBASE II: nine records, then the end mark and the remains of old records up to a block's end.
+    TableBuilder old(0x02);
+    old.field("NAME", 'C', 6);
+    for (int i = 0; i < 9; ++i) old.record({"N" + std::to_string(i)});
+    old.endMarker(false);
+    std::string bytes = old.tableBytes() + "\x1A" + std::string(20, ' ') + "\x1A\x1A";
+    std::ofstream(dir / "old.dbf", std::ios::binary) << bytes;
+
+    const RunResult r = run({p("people.dbf"), p("old.dbf"), "--info"}, dir);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("  records        4 in the header, 4 in the file, 2 deleted\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  records        9 in the header, 9 in the file, 0 deleted\n"
+                         "  last update    1984-01-05\n"),
+              std::string::npos)
+        << r.out;
+    const RunResult json = run({p("people.dbf"), "--info", "--json"}, dir);
+    EXPECT_NE(json.out.find("\"fileRecords\":4,\"deletedRecords\":2,\"lastUpdate\":\"2024-01-05\""), std::string::npos)
+        << json.out;
+}
+
+TEST_F(Info, AHeaderWithoutADateSaysNone) {
+    std::string bytes = TableBuilder(0x03).field("A", 'C', 1).record({"x"}).tableBytes();
+    bytes[1] = bytes[2] = bytes[3] = '\0';
+    std::ofstream(dir / "undated.dbf", std::ios::binary) << bytes;
+    const RunResult r = run({p("undated.dbf"), "--info"}, dir);
+    EXPECT_NE(r.out.find("  last update    none\n"), std::string::npos) << r.out;
+    const RunResult json = run({p("undated.dbf"), "--info", "--json"}, dir);
+    EXPECT_NE(json.out.find("\"lastUpdate\":null"), std::string::npos) << json.out;
+}
+
+TEST_F(Info, AnOutputThatCannotBeWrittenFailsTheRun) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const auto errFile = dir / "stderr.txt";
+    const std::string command = "LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " --info " + shellQuoted(p("plain.dbf")) +
+                                " >/dev/full 2>" + shellQuoted(errFile.string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(errFile), "corvane-convert: error: the description could not be written to standard output\n");
 }
 
 }  // namespace

@@ -75,8 +75,17 @@ TEST(CodePageIds, CpgTexts) {
         {"cp1251", 1252, 1251},       {"windows-1251", 1252, 1251},  {"ISO-8859-1", 1252, 28591},
         {"88591", 1252, 28591},       {"ISO8859-5", 1252, 28595},    {"ANSI", 1250, 1250},
         {"OEM", 1252, 437},           {"OEM", 1251, 866},            {"OEM", 1250, 852},
-        {"Big5", 1252, 950},          {"latin9", 1252, 0},           {"99999", 1252, 0},
+        {"Big5", 1252, 950},          {"latin99", 1252, 0},          {"99999", 1252, 0},
         {"", 1252, 0},                {"\n", 1252, 0},
+        // Spellings GDAL's shapefile reader takes: case, blanks, "-" and "_" do not matter, and
+        // iconv's own aliases are known too.
+        {"Big-5", 1252, 950},         {"BIG5", 1252, 950},           {"koi8r", 1252, 20866},
+        {"KOI8-R", 1252, 20866},      {"latin2", 1252, 28592},       {"latin9", 1252, 28605},
+        {"ISO-8859-2", 1252, 28592},  {"shiftjis", 1252, 932},       {"SJIS", 1252, 932},
+        {"Shift_JIS", 1252, 932},     {"GBK", 1252, 936},            {"GB2312", 1252, 936},
+        {"EUC-KR", 1252, 949},        {"OEM 866", 1252, 866},        {"utf_8\n", 1252, 65001},
+        {"CSKOI8R", 1252, 20866},     {"ISO_8859-2:1987", 1252, 28592}, {"cyrillic", 1252, 28595},
+        {"not a code page", 1252, 0},
     };
     for (const auto& row : table) {
         EXPECT_EQ(codePageFromCpgText(row.text, row.ansi), row.codePage) << row.text;
@@ -91,7 +100,8 @@ TEST(CodePageIds, UserNames) {
         {"cp866", 866},      {"866", 866},       {"windows-1250", 1250}, {"utf-8", 65001},
         {"mazovia", 620},    {"Mazovia", 620},   {"cp620", 620},         {"kamenicky", 895},
         {"Kamenický", 895},  {"895", 895},       {"ansi", 1253},         {"IBM850", 850},
-        {"cyrillic", 0},     {"12345", 0},
+        {"koi8r", 20866},    {"Big-5", 950},     {"shiftjis", 932},      {"latin2", 28592},
+        {"klingon", 0},      {"12345", 0},
     };
     for (const auto& row : table) {
         EXPECT_EQ(codePageFromName(row.name, 1253), row.codePage) << row.name;

@@ -197,6 +197,88 @@ TEST(CodePageGuess, ForgivesUtf8CutByTheFieldLength) {
     EXPECT_EQ(reader->codePage(), codepage::kUtf8CodePage);
 }
 
+// Tables as they are found in the wild: mixed scripts, a record or two, a few words among many ASCII
+// ones, and UTF-8 under a single-byte label.
+struct Wild {
+    const char* name;
+    const char* charset;  // iconv name of the stored bytes; nullptr: UTF-8
+    std::uint8_t languageDriver;
+    std::vector<std::string> fieldNames;
+    std::vector<std::vector<std::string>> rows;
+    int asciiRowsBefore;  // plain rows ahead of `rows`
+    int codePage;
+};
+
+void PrintTo(const Wild& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::vector<std::string>> thaiCatalogue() {
+    const char* goods[] = {"รองเท้าวิ่งRX", "เสื้อยืดคอกลมTS-", "กางเกงขาสั้นSP", "หมวกแก๊ปCP",
+                           "กระเป๋าสะพายBG-", "นาฬิกาข้อมือWT", "แว่นกันแดดSG", "ถุงเท้ากีฬาSK"};
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 320; ++i)
+        rows.push_back({"P" + std::to_string(10000 + i), goods[i % 8] + std::to_string(100 + i * 7 % 900), "   " + std::to_string(90 + i % 400) + ".00"});
+    return rows;
+}
+
+std::vector<Wild> wildTables() {
+    return {
+        {"ThaiRunIntoModelNumbers", "CP874", 0x00, {"CODE", "NAME", "PRICE"}, thaiCatalogue(), 0, 874},
+        {"RussianDosOneRecord", "CP866", 0x00, {"SERVICE", "PLAN", "FEE"},
+         {{"Местные звонки (голос)", "Тариф Домашний плюс", "Абонентская плата"}}, 0, 866},
+        {"JapaneseTwoRecords", "SHIFT_JIS", 0x00, {"PREF", "DISTRICT", "TOWN"},
+         {{"静岡県", "田方郡", "函南町"}, {"長野県", "", "小海町"}}, 0, 932},
+        {"Utf8FourScripts", nullptr, 0x00, {"NAME", "NAME_LOCAL", "KIND"},
+         {{"Athens", "Αθήνα", "πόλη"}, {"Beijing", "北京市", "城市"}, {"Seoul", "서울특별시", "도시"},
+          {"Tokyo", "東京都", "都市"}, {"Munich", "München", "Stadt"}},
+         0, codepage::kUtf8CodePage},
+        {"FewCyrillicRowsAmongAscii", "CP1251", 0x00, {"NAME", "CITY", "NOTE"},
+         {{"ООО ТехноСервис LTD", "Санкт-Петербург", "склад N2"}, {"Иванова А.В.", "Тверь", "GSM модем"},
+          {"ЗАО Полимер", "Пермь", "ПВХ труба 50mm"}},
+         3000, 1251},
+        {"Utf8UnderACp1252Label", nullptr, 0x03, {"PROVINCIA", "EDAD", "TEMP"},
+         {{"CÓRDOBA", "12 años", "3°"}, {"Neuquén", "7 años", "-1°"}, {"Tucumán", "30 años", "25°"}},
+         20, codepage::kUtf8CodePage},
+    };
+}
+
+class CodePageGuessInTheWild : public ::testing::TestWithParam<Wild> {};
+
+TEST_P(CodePageGuessInTheWild, ReadsTheTextInThePageItShows) {
+    const Wild& c = GetParam();
+    TempDir dir;
+    TableBuilder b(0x03);
+    b.languageDriver(c.languageDriver);
+    for (const std::string& name : c.fieldNames) b.field(name, 'C', 40);
+    for (int i = 0; i < c.asciiRowsBefore; ++i) b.record({"Row " + std::to_string(i), "Plain town", "ok"});
+    for (const auto& row : c.rows) {
+        std::vector<std::string> cells;
+        for (const std::string& cell : row) cells.push_back(stored(cell, c.charset));
+        b.record(cells);
+    }
+    b.write(dir / "t.dbf");
+
+    ReadOptions options;
+    options.ansiCodePage = 1252;
+    auto reader = TableReader::open(dir / "t.dbf", options);
+    EXPECT_EQ(reader->codePage(), c.codePage);
+    for (int i = 0; i < c.asciiRowsBefore; ++i) ASSERT_TRUE(reader->next());
+    for (const auto& row : c.rows) {
+        ASSERT_TRUE(reader->next());
+        for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(trimmed(reader->value(i).text), row[i]);
+    }
+    if (c.languageDriver == 0) {
+        EXPECT_EQ(reader->codePageSource(), "guessed from the text");
+        EXPECT_TRUE(reader->warnings().empty());
+    } else {
+        EXPECT_EQ(reader->codePageSource(), "the text is UTF-8; the language driver 0x03 says cp1252");
+        EXPECT_EQ(reader->warnings(), (std::vector<std::string>{"the language driver 0x03 says cp1252, but the text is "
+                                                                "UTF-8 and was read so; -s cp1252 reads it as cp1252"}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CodePageGuessInTheWild, ::testing::ValuesIn(wildTables()),
+                         [](const ::testing::TestParamInfo<Wild>& test) { return test.param.name; });
+
 struct Kept {
     const char* name;
     std::vector<std::string> values;  // stored bytes of one character field
@@ -239,10 +321,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Kept{"Ascii", {"Smith, John", "London", "Tea, 500 g"}, 1251, 1251},
                       Kept{"OneAccent", {encodedText("Café Müller", "CP1252"), "Paris"}, 1252, 1252},
                       Kept{"ShortRussian", {encodedText("Иван", "CP866"), "Omsk"}, 1252, 1252},
+                      Kept{"ShortThai", {encodedText("ไก่ย่าง", "CP874"), "Bangkok"}, 1252, 1252},
+                      Kept{"TwoKanji", {encodedText("東京", "SHIFT_JIS"), "Tokyo"}, 1252, 1252},
+                      Kept{"FewAccentsAmongAscii", {encodedText("José", "CP1252"), "Ana", encodedText("Zoë", "CP1252"), "Tom"},
+                           1250, 1250},
                       Kept{"Noise", {noise().substr(0, 40), noise().substr(40, 40), noise().substr(80, 40),
                                      noise().substr(120, 40), noise().substr(160, 40)},
                            1252, 1252}),
     [](const ::testing::TestParamInfo<Kept>& test) { return test.param.name; });
+
+// Only UTF-8 beyond doubt overrules a single-byte label: its own page's text, or a stray character
+// or two, keeps the label.
+TEST(CodePageGuess, ALabelStandsUnlessTheTextIsClearlyUtf8) {
+    const struct {
+        const char* name;
+        std::vector<std::string> values;
+    } cases[] = {
+        {"Cp1252Text", {encodedText("Córdoba", "CP1252"), encodedText("12 años", "CP1252"), encodedText("3°", "CP1252")}},
+        {"OneUtf8Character", {"3°", "plain", "text"}},
+        {"Ascii", {"plain", "text"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        TableBuilder b(0x03);
+        b.languageDriver(0x03).field("NAME", 'C', 20);
+        for (const std::string& value : c.values) b.record({value});
+        b.write(dir / "t.dbf");
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(reader->codePage(), 1252);
+        EXPECT_EQ(reader->codePageSource(), "language driver 0x03");
+        EXPECT_TRUE(reader->warnings().empty());
+    }
+}
 
 // A language driver, a .cpg file or the user's choice names the code page: the text is not judged.
 TEST(CodePageGuess, NeverOverridesANamedCodePage) {

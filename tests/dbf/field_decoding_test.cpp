@@ -47,6 +47,7 @@ TEST(FieldDecoding, TheSameLetterReadsByFamilyAndAFixedTypeOfAnotherSizeAsBytes)
         std::uint8_t flags;
         TableFamily family;
         Decoding expected;
+        std::uint8_t decimals = 0;
     };
     constexpr Case cases[] = {
         {'I', 4, 0, TableFamily::VisualFoxPro, Decoding::IntLe},
@@ -62,17 +63,34 @@ TEST(FieldDecoding, TheSameLetterReadsByFamilyAndAFixedTypeOfAnotherSizeAsBytes)
         {'Q', 10, 0, TableFamily::DBase, Decoding::RawBytes},
         {'M', 4, 0x04, TableFamily::VisualFoxPro, Decoding::MemoBytes},
         {'M', 10, 0x04, TableFamily::DBase, Decoding::MemoText},
-        {'D', 4, 0, TableFamily::DBase, Decoding::RawBytes},
+        {'D', 5, 0, TableFamily::DBase, Decoding::RawBytes},
         {'T', 8, 0, TableFamily::VisualFoxPro, Decoding::DateTime},
         {'@', 8, 0, TableFamily::DBase7, Decoding::Timestamp7},
         {'Y', 4, 0, TableFamily::VisualFoxPro, Decoding::RawBytes},
         {'F', 20, 0, TableFamily::DBase, Decoding::Number},
         {'G', 4, 0, TableFamily::VisualFoxPro, Decoding::MemoBytes},
         {'X', 3, 0, TableFamily::DBase, Decoding::RawBytes},
+        // Harbour's types and sizes in dBASE III and FoxPro 2 style tables, not in dBASE 7 ones.
+        {'@', 8, 0, TableFamily::DBase, Decoding::DateTime},
+        {'@', 8, 0, TableFamily::FoxPro, Decoding::DateTime},
+        {'=', 8, 0, TableFamily::DBase, Decoding::DateTime},
+        {'=', 8, 0, TableFamily::DBase7, Decoding::RawBytes},
+        {'^', 8, 0, TableFamily::DBase, Decoding::RowVersion},
+        {'+', 4, 0, TableFamily::DBase, Decoding::IntLe},
+        {'I', 1, 0, TableFamily::DBase, Decoding::IntLeSized},
+        {'I', 8, 0, TableFamily::FoxPro, Decoding::IntLeSized},
+        {'I', 5, 0, TableFamily::DBase, Decoding::RawBytes},
+        {'I', 4, 0, TableFamily::DBase, Decoding::IntLeScaled, 2},
+        {'D', 3, 0, TableFamily::DBase, Decoding::DateBinary},
+        {'D', 4, 0, TableFamily::DBase, Decoding::DateBinary},
+        {'D', 4, 0, TableFamily::VisualFoxPro, Decoding::RawBytes},
+        {'T', 4, 0, TableFamily::DBase, Decoding::TimeOfDay},
+        {'B', 8, 0, TableFamily::DBase, Decoding::DoubleLe},
+        {'M', 4, 0, TableFamily::DBase, Decoding::MemoText},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(1, c.type) + " of " + std::to_string(c.length));
-        EXPECT_EQ(decodingOf(c.type, c.length, c.flags, c.family), c.expected);
+        EXPECT_EQ(decodingOf(c.type, c.length, c.flags, c.family, c.decimals), c.expected);
     }
 }
 

@@ -300,6 +300,23 @@ TEST(TableReaderContainer, MissingContainerFailsWithTheGenericNumber) {
     EXPECT_EQ(error->number(), kGenericFailureNumber);
     EXPECT_TRUE(contains(error->what(), "Cannot open file")) << error->what();
     EXPECT_TRUE(contains(error->what(), ".dbc")) << error->what();
+    EXPECT_TRUE(contains(error->what(), "--salvage converts it with its short field names")) << error->what();
+}
+
+TEST(TableReaderContainer, SalvageReadsATableWithoutItsContainerByItsShortNames) {
+    TempDir dir;
+    auto b = tableOf(0x30).backlink("..\\data\\shop.dbc").field("ORDER_ID", 'I', 4).field("CUSTOMER_N", 'C', 5);
+    b.record({le32(1), "Ann"});
+    b.write(dir / "orders.dbf");
+
+    ReadOptions salvage;
+    salvage.salvage = true;
+    auto reader = TableReader::open(dir / "orders.dbf", salvage);
+    EXPECT_EQ(fieldNames(*reader), (std::vector<std::string>{"ORDER_ID", "CUSTOMER_N"}));
+    EXPECT_EQ(readAll(*reader), (Rows{{"int:1", "text:Ann  "}}));
+    EXPECT_EQ(reader->warnings(), (std::vector<std::string>{"the database container ..\\data\\shop.dbc is missing; the table "
+                                                            "was read with its short field names"}));
+    EXPECT_TRUE(reader->layout().containerMissing);
 }
 
 TEST(TableReaderContainer, ContainerSuppliesLongFieldNames) {
@@ -547,7 +564,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{"Driver0Ansi1251", 0x00, 1251, 0, nullptr, "", 1251, "аб"},
         CodePageCase{"CpgWinsOverDriver", 0x65, 1252, 0, "data.cpg", "1251", 1251, "аб"},
         CodePageCase{"CpgStemAnyCase", 0x65, 1252, 0, "DATA.CPG", "1251\n", 1251, "аб"},
-        CodePageCase{"OverrideWinsOverAll", 0xC9, 1252, 866, "data.cpg", "1252", 866, "рс"}),
+        CodePageCase{"OverrideWinsOverAll", 0xC9, 1252, 866, "data.cpg", "1252", 866, "рс"},
+        CodePageCase{"CpgSpelledKoi8r", 0x03, 1252, 0, "data.cpg", "koi8r\r\n", 20866, "ЮА"},
+        CodePageCase{"CpgSpelledLatin2", 0x03, 1252, 0, "data.cpg", "latin2", 28592, "ŕá"}),
     caseName<CodePageCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -795,6 +814,32 @@ INSTANTIATE_TEST_SUITE_P(
                   "datetime:1900-01-01 0"},
         ValueCase{"Dbase7TimestampPlain2020", 0x04, '@', 8, 0, bytes({0x42, 0xCC, 0xF9, 0xBD, 0xCA, 0xA9, 0xD0, 0}),
                   "datetime:2020-02-20 73220000"},
+        // Harbour and xHarbour types in dBASE III and FoxPro 2 style tables
+        ValueCase{"HarbourTimestamp", 0x03, '@', 8, 0, bytes({0xA8, 0x87, 0x25, 0, 0, 0, 0, 0}), "datetime:2021-12-11 0"},
+        ValueCase{"HarbourTimestampFoxPro", 0xF5, '@', 8, 0, dateTimeCell(jd(2021, 12, 11), 45296000),
+                  "datetime:2021-12-11 45296000"},
+        ValueCase{"HarbourTimestampEmpty", 0x03, '@', 8, 0, std::string(8, '\0'), "null"},
+        ValueCase{"HarbourModificationTime", 0x03, '=', 8, 0, dateTimeCell(jd(2024, 2, 29), 3600000),
+                  "datetime:2024-02-29 3600000"},
+        ValueCase{"HarbourRowVersion", 0x03, '^', 8, 0, testing::le64(5000000000ull), "int:5000000000"},
+        ValueCase{"HarbourAutoincrement", 0x03, '+', 4, 0, le32(7), "int:7"},
+        ValueCase{"HarbourInteger1", 0x03, 'I', 1, 0, bytes({0xFE}), "int:-2"},
+        ValueCase{"HarbourInteger2", 0x03, 'I', 2, 0, testing::le16(300), "int:300"},
+        ValueCase{"HarbourInteger3", 0x03, 'I', 3, 0, bytes({0x00, 0x00, 0x80}), "int:-8388608"},
+        ValueCase{"HarbourInteger8", 0x03, 'I', 8, 0, testing::le64(static_cast<std::uint64_t>(-5000000000ll)),
+                  "int:-5000000000"},
+        ValueCase{"HarbourIntegerScaled", 0x03, 'I', 4, 2, le32(static_cast<std::uint32_t>(-1250)), "number:-12.50"},
+        ValueCase{"HarbourIntegerScaledBelowOne", 0x03, 'I', 2, 3, testing::le16(5), "number:0.005"},
+        ValueCase{"HarbourDate3", 0x03, 'D', 3, 0, le32(static_cast<std::uint32_t>(jd(2021, 12, 11))).substr(0, 3),
+                  "date:2021-12-11"},
+        ValueCase{"HarbourDate4", 0x03, 'D', 4, 0, le32(static_cast<std::uint32_t>(jd(1999, 12, 31))), "date:1999-12-31"},
+        ValueCase{"HarbourDateEmpty", 0x03, 'D', 4, 0, std::string(4, '\0'), "null"},
+        ValueCase{"HarbourDateBeforeYearOne", 0x03, 'D', 4, 0, le32(5), "bytes:" + le32(5), true},
+        ValueCase{"HarbourTime", 0x03, 'T', 4, 0, le32(45296400), "text:12:34:56"},
+        ValueCase{"HarbourTimeMidnight", 0x03, 'T', 4, 0, le32(0), "text:00:00:00"},
+        ValueCase{"HarbourTimeBeyondADay", 0x03, 'T', 4, 0, le32(86400000), "bytes:" + le32(86400000), true},
+        ValueCase{"HarbourDateTime", 0x03, 'T', 8, 0, dateTimeCell(jd(2021, 12, 11), 0), "datetime:2021-12-11 0"},
+        ValueCase{"HarbourDouble", 0x03, 'B', 8, 2, doubleCell(-2.5), "double:-2.5"},
         // Logical
         ValueCase{"LogicalUpperT", 0x03, 'L', 1, 0, "T", "logical:T"},
         ValueCase{"LogicalLowerT", 0x03, 'L', 1, 0, "t", "logical:T"},
@@ -1066,6 +1111,25 @@ TEST(TableReaderMemoFile, ManyMemosAcrossTheReadAheadAndOneBiggerThanIt) {
         b.write(dir / "t.dbf");
         auto reader = TableReader::open(dir / "t.dbf");
         EXPECT_EQ(readAll(*reader), expected);
+        EXPECT_TRUE(reader->warnings().empty());
+    }
+}
+
+// Harbour writes memo pointers as 4-byte little-endian block numbers into dBASE III and FoxPro 2
+// tables too.
+TEST(TableReaderMemos, HarbourBinaryPointersInOrdinaryTables) {
+    for (const auto& [version, style] : {std::pair{std::uint8_t{0x83}, MemoStyle::DbtIII}, std::pair{std::uint8_t{0xF5}, MemoStyle::Fpt}}) {
+        SCOPED_TRACE(static_cast<int>(version));
+        TempDir dir;
+        auto b = tableOf(version).memoStyle(style).field("NOTE", 'M', 4);
+        b.memo("an earlier memo");
+        const std::string digits = b.memo("Harbour's memo");
+        b.record({le32(static_cast<std::uint32_t>(std::stoul(digits)))});
+        b.record({le32(0)});
+        b.write(dir / "t.dbf");
+
+        auto reader = TableReader::open(dir / "t.dbf");
+        EXPECT_EQ(readAll(*reader), (Rows{{"text:Harbour's memo"}, {"null"}}));
         EXPECT_TRUE(reader->warnings().empty());
     }
 }
