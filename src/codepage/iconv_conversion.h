@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -36,22 +37,36 @@ public:
         out.resize(used + text.size() * bytesPerInputByte + 8);
         char* in = const_cast<char*>(text.data());
         std::size_t inLeft = text.size();
+        std::string replacement;
         while (inLeft > 0) {
+            // A piece at a time: glibc converts ahead into its own buffer and, after a character the
+            // target lacks, starts that over from there, so a whole text given at once would be
+            // converted again at every such character.
+            std::size_t pieceLeft = std::min(inLeft, kPieceBytes);
+            const std::size_t piece = pieceLeft;
             char* dst = out.data() + used;
             std::size_t room = out.size() - used;
-            const std::size_t result = iconv(cd_, &in, &inLeft, &dst, &room);
+            const std::size_t result = iconv(cd_, &in, &pieceLeft, &dst, &room);
             used = static_cast<std::size_t>(dst - out.data());
-            if (result != static_cast<std::size_t>(-1)) break;
+            inLeft -= piece - pieceLeft;
+            if (result != static_cast<std::size_t>(-1)) continue;
             if (errno == E2BIG) {
                 out.resize(out.size() + inLeft * bytesPerInputByte + 8);
                 continue;
             }
-            out.resize(used);
-            const std::size_t skip = std::clamp<std::size_t>(onBad(std::string_view(in, inLeft), out), 1, inLeft);
+            // A sequence the piece's end cuts: the next piece starts with it.
+            if (errno == EINVAL && pieceLeft < inLeft) continue;
+            // The replacement goes beside, then into the room already there: shrinking and growing
+            // `out` at every bad byte would fill the rest anew each time.
+            replacement.clear();
+            const std::size_t skip =
+                std::clamp<std::size_t>(onBad(std::string_view(in, inLeft), replacement), 1, inLeft);
             in += skip;
             inLeft -= skip;
-            used = out.size();
-            out.resize(used + inLeft * bytesPerInputByte + 8);
+            const std::size_t needed = used + replacement.size() + inLeft * bytesPerInputByte + 8;
+            if (out.size() < needed) out.resize(std::max(needed, out.size() + out.size() / 2));
+            std::memcpy(out.data() + used, replacement.data(), replacement.size());
+            used += replacement.size();
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
         // Pages with combining marks (1255, 1258) may hold a character back until flushed.
@@ -68,6 +83,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t kPieceBytes = 256;
     static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(-1);
     iconv_t cd_;
 };

@@ -9,6 +9,7 @@
 
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
+#include "codepage/text_encoder.h"
 #include "support/table_builder.h"
 
 namespace corvane::codepage {
@@ -299,6 +300,25 @@ TEST(TextDecoder, MazoviaCorpusTable) {
     EXPECT_EQ(decoded(codePage, records.substr(11, 7)), "English");
     EXPECT_EQ(decoded(codePage, records.substr(18 + 1, 10)), "2020-01-04");
     EXPECT_EQ(decoded(codePage, records.substr(18 + 11, 7)), "Ś╫êëτ⌡ś");
+}
+
+}  // namespace
+}  // namespace corvane::codepage
+
+namespace corvane::codepage {
+namespace {
+
+// A long text of bytes a double-byte page cannot decode: each becomes U+FFFD and is counted, and the
+// work grows with the text, not with its square (a memo of them once took half a minute a record).
+TEST(TextDecoder, ALongRunOfUndecodableBytesDecodesWholeAndCounted) {
+    const std::string bytes(1 << 20, '\xFF');
+    std::string out;
+    EXPECT_EQ(TextDecoder::create(932)->decode(bytes, out), bytes.size());
+    EXPECT_EQ(out.size(), 3 * bytes.size());
+    EXPECT_EQ(out.substr(0, 6), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    std::string back;
+    TextEncoder::create(932)->encode(out, back);
+    EXPECT_EQ(back, std::string(bytes.size(), '?'));
 }
 
 }  // namespace
