@@ -5,7 +5,9 @@
 // records that helper threads format.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "conversion/conversion_environment.h"
 #include "conversion/create_csv.h"
@@ -16,14 +18,29 @@ namespace {
 
 using namespace corvane::conversion;
 
+constexpr std::uint64_t kMostFolderBytes = 48 << 20;
+
+std::uint64_t folderBytes() {
+    std::uint64_t bytes = 0;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(corvane::fuzz::fuzzFolder(), ignored))
+        bytes += entry.is_regular_file(ignored) ? entry.file_size(ignored) : 0;
+    return bytes;
+}
+
 class FuzzEnvironment : public ConversionEnvironment {
 public:
+    std::uint64_t pumps = 0;
     ConversionOptions options;
     TextSettings text;
     ConversionOptions conversionOptions() override { return options; }
     const TextSettings& textSettings() override { return text; }
     void setProgressText(std::string_view) override {}
-    void pumpEvents() override {}
+    // A hostile table may rightly make a CSV far bigger than itself (many records pointing into one
+    // long memo); the run stops, as a user would, once the folder holds kMostFolderBytes.
+    void pumpEvents() override {
+        if (++pumps % 32 == 0 && folderBytes() > kMostFolderBytes) throw ConversionCancelled();
+    }
     void showMessage(std::string_view) override {}
 };
 

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -50,11 +51,16 @@ inline void writeFile(const std::filesystem::path& path, const std::uint8_t* dat
     }
 }
 
-// A folder of this process's own, made once.
+// A folder of this process's own, made once and removed when the process ends normally (the fork
+// mode starts many processes).
 inline const std::filesystem::path& fuzzFolder() {
     static const std::filesystem::path dir = [] {
         auto d = std::filesystem::temp_directory_path() / ("corvane-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(fuzzFolder(), ignored);
+        });
         return d;
     }();
     return dir;

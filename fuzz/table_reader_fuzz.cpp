@@ -13,17 +13,23 @@
 
 namespace {
 
+// Text read per reader at most: many records may point into one long memo, and a reader rightly
+// gives its text again for each of them.
+constexpr std::size_t kMostTextBytes = 16 << 20;
+
 void readRecords(corvane::dbf::TableReader& reader, int most) {
     static const corvane::conversion::TextLocale locale = corvane::conversion::TextLocale::fromName("de_DE");
     std::string text;
-    for (int records = 0; records < most && reader.next(); ++records) {
-        for (std::size_t i = 0; i < reader.fields().size(); ++i) {
+    std::size_t textBytes = 0;
+    for (int records = 0; records < most && textBytes < kMostTextBytes && reader.next(); ++records) {
+        for (std::size_t i = 0; i < reader.fields().size() && textBytes < kMostTextBytes; ++i) {
             text.clear();
             const auto value = reader.value(i);
             corvane::conversion::appendValueText(value, locale, text);
+            textBytes += text.size();
             std::string_view piece;
             if (value.continues)
-                while (reader.nextPiece(piece)) text.append(piece.substr(0, 16));
+                while (reader.nextPiece(piece)) textBytes += piece.size();
         }
     }
 }
