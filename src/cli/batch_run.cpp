@@ -7,6 +7,7 @@
 
 #include "conversion/delimiter_text.h"
 #include "conversion/path_text.h"
+#include "cli/sql_output.h"
 
 namespace corvane::cli {
 
@@ -81,6 +82,7 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
                 const std::string name = conversion::GetFileName(tables[i]);
                 results[i] = conversion::CreateCSVFromDBF(tables[i], delimiter, name, settings.options.encloseInQuotes,
                                                           environment);
+                if (settings.options.database != conversion::Database::None) writeSqlBeside(tables[i], settings, results[i]);
                 environment.flushRecords();
                 if (i < progress.tableBytes.size()) progress.bytesDone.fetch_add(progress.tableBytes[i]);
                 slot.table.store(BatchProgress::kIdle, std::memory_order_relaxed);

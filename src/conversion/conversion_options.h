@@ -14,6 +14,8 @@ enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText 
 // System: the system code page (UTF-8 on a UTF-8 locale). Windows: the Windows code page of the
 // user's language, for spreadsheets on Windows.
 enum class OutputEncoding { System, Utf8, Utf8WithBom, Windows };
+// A database the CSV is loaded into: its nulls and typed columns.
+enum class Database { None, PostgreSql, Sqlite };
 
 struct ConversionOptions {
     SaveLocation saveLocation = SaveLocation::BesideSource;
@@ -27,6 +29,7 @@ struct ConversionOptions {
     bool trimTrailingBlanks = false;       // text values lose their trailing blanks
     std::vector<std::string> fieldNames;   // the columns to write, in this order (case ignored); empty: all
     std::uint64_t recordLimit = std::numeric_limits<std::uint64_t>::max();  // records to write at most
+    Database database = Database::None;    // nulls as unquoted empty fields, values a typed column refuses too
 };
 
 }  // namespace corvane::conversion

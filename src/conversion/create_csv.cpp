@@ -123,11 +123,13 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     }
 
     std::string replacementNote;
+    std::vector<std::string> databaseNotes;
     try {
         const std::vector<std::size_t> columns = ChosenColumns(table->fields(), options.fieldNames);
         OutputFile out(result.outputPath, sourcePath);
         RecordLines lines(*table, text, options.encoding, delimiter, encloseInQuotes, columns,
                           options.trimTrailingBlanks);
+        lines.writeForDatabase(*table, options.database);
         lines.appendHeader(table->fields(), out.buffer());
         out.flushIfFull();
 
@@ -157,6 +159,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         lines.reportUndecodable(*table);
         result.status = ConversionStatus::Converted;
         if (lines.replaced() != 0) replacementNote = replacementWarning(lines.replaced(), lines.outputCodePage());
+        databaseNotes = lines.databaseWarnings(table->fields());
     } catch (const ConversionCancelled& e) {
         result.status = ConversionStatus::Cancelled;
         result.reason = e.what();
@@ -170,6 +173,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     }
     result.warnings = table->warnings();
     if (!replacementNote.empty()) result.warnings.push_back(std::move(replacementNote));
+    result.warnings.insert(result.warnings.end(), databaseNotes.begin(), databaseNotes.end());
     if (result.status == ConversionStatus::Converted) {
         try {
             environment.pumpEvents();

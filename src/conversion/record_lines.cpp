@@ -163,7 +163,11 @@ RecordLines::RecordLines(const RecordLines& other)
       shortValues_(other.shortValues_),
       shortValuesAsTheyAre_(other.shortValuesAsTheyAre_),
       undecodable_(columns_.size()),
-      firstUndecodable_(columns_.size()) {}
+      firstUndecodable_(columns_.size()),
+      sqlColumns_(other.sqlColumns_),
+      hexPrefix_(other.hexPrefix_),
+      refused_{std::vector<std::uint64_t>(other.refused_.count.size()),
+               std::vector<std::uint32_t>(other.refused_.count.size())} {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -173,6 +177,7 @@ void RecordLines::addReplacementsOf(const RecordLines& copy) {
     replacedByCopies_ += copy.replaced();
     for (std::size_t k = 0; k < columns_.size(); ++k)
         if (copy.undecodable_[k] != 0) noteUndecodable(k, copy.firstUndecodable_[k], copy.undecodable_[k]);
+    refused_.add(copy.refused_);
 }
 
 void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std::uint64_t values) {
@@ -184,6 +189,19 @@ void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std:
 void RecordLines::reportUndecodable(dbf::TableReader& table) const {
     for (std::size_t k = 0; k < columns_.size(); ++k)
         table.addUndecodable(columns_[k], undecodable_[k], firstUndecodable_[k]);
+}
+
+void RecordLines::writeForDatabase(const dbf::TableReader& table, Database database) {
+    sqlColumns_.clear();
+    if (database == Database::None) return;
+    for (const std::size_t column : columns_) sqlColumns_.push_back(sqlColumnOf(table.fields()[column], table.version()));
+    hexPrefix_ = database == Database::PostgreSql;
+    refused_.count.assign(columns_.size(), 0);
+    refused_.firstRecord.assign(columns_.size(), 0);
+}
+
+std::vector<std::string> RecordLines::databaseWarnings(const std::vector<dbf::Field>& fields) const {
+    return refused_.warnings(fields, columns_, sqlColumns_);
 }
 
 void RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose) {
@@ -276,6 +294,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
     const bool quotes = fieldText_.quotes();
     if (quotes) target.push_back('"');
     const bool text = first.kind == dbf::ValueKind::Text;
+    if (hexPrefix_ && !text) target.append(std::string_view("\\x"));
     // Unquoted, a delimiter of several bytes may be split between two pieces: the last bytes of a
     // piece wait for the next one. Trimmed, blanks wait until some text follows them.
     const std::size_t held = (text && !quotes && delimiter_.size() > 1) ? delimiter_.size() - 1 : 0;
@@ -339,6 +358,10 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
+        if (!sqlColumns_.empty() && (value.kind == dbf::ValueKind::Null || !fitsSqlColumn(sqlColumns_[k], value))) {
+            if (value.kind != dbf::ValueKind::Null) refused_.note(k, table.recordPosition());
+            continue;  // NULL, as a database's CSV import reads an empty field without quotes
+        }
         if (value.continues) {
             appendPieces(table, k, value, target, bytes, between);
         } else if (value.kind == dbf::ValueKind::Text) {
@@ -349,6 +372,7 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();
+            if (hexPrefix_ && value.kind == dbf::ValueKind::Bytes) valueText_.assign("\\x");
             appendValueText(value, text_.locale, valueText_);
             appendUtf8(valueText_, localeAscii, target);
         }

@@ -10,6 +10,7 @@
 #include "conversion/conversion_environment.h"
 #include "conversion/csv_field_text.h"
 #include "conversion/output_bytes.h"
+#include "conversion/sql_columns.h"
 #include "conversion/stored_text_field.h"
 #include "codepage/text_encoder.h"
 #include "dbf/table_reader.h"
@@ -53,6 +54,10 @@ public:
     // Tells `table` how many values of each field held stored bytes its code page cannot decode,
     // when the text was decoded here instead of by the table.
     void reportUndecodable(dbf::TableReader& table) const;
+    // For loading into `database`: a null, and a value its field's typed column cannot hold, become an
+    // empty field without quotes; bytes read "\x..." for PostgreSQL. Warnings name the refused values.
+    void writeForDatabase(const dbf::TableReader& table, Database database);
+    std::vector<std::string> databaseWarnings(const std::vector<dbf::Field>& fields) const;
 
 private:
     void appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose = true);
@@ -94,6 +99,9 @@ private:
     std::uint64_t replacedByCopies_ = 0;
     std::vector<std::uint64_t> undecodable_;       // per column: values holding bytes storedText_ could not decode
     std::vector<std::uint32_t> firstUndecodable_;  // and the first record of them
+    std::vector<SqlColumn> sqlColumns_;  // per column when written for a database
+    bool hexPrefix_ = false;             // bytes as PostgreSQL reads them
+    RefusedValues refused_;
 };
 
 }  // namespace corvane::conversion

@@ -11,6 +11,7 @@
 #include "cli/messages.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
+#include "cli/sql_output.h"
 #include "cli/table_info.h"
 #include "conversion/create_csv.h"
 #include "codepage/code_page_ids.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     }
 
     const dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
+    if (o.info && o.sqlInfo != conversion::Database::None)
+        return cli::describeTablesAsSql(inputs, readOptions, o.sqlInfo, o.conversion.fieldNames, o.quiet, std::cout, std::cerr);
     if (o.info) return cli::describeTables(inputs, readOptions, o.json, o.strict, std::cout, std::cerr);
 
     // A column choice that does not fit a table is the user's mistake: say so before anything is written.
@@ -110,7 +113,10 @@ int main(int argc, char** argv) {
         }
         display.emplace(progress, inputs.tables);
     }
-    const auto results = cli::runBatch(inputs.tables, settings, progress, [] { return interrupted != 0; });
+    const auto cancelled = [] { return interrupted != 0; };
+    const auto results = o.conversion.database != conversion::Database::None && toStandardOutput
+                             ? cli::runSqlToStandardOutput(inputs.tables, settings, progress, cancelled, stdout)
+                             : cli::runBatch(inputs.tables, settings, progress, cancelled);
     display.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
