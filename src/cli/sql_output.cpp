@@ -264,8 +264,9 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
         std::fflush(out);
         results = runBatch(tables, settings, progress, cancelled);
         const bool converted = results[0].status == conversion::ConversionStatus::Converted;
-        // After a failure the lines may stop half-way: a line break ends them, and the rows go.
-        writeAll(out, converted ? "\\.\nCOMMIT;\n" : "\n\\.\nROLLBACK;\n");
+        // The end mark ends its line as the CSV lines do, or the server refuses it. After a failure the
+        // lines may stop half-way: a line break ends them, and the rows go.
+        writeAll(out, converted ? "\\.\r\nCOMMIT;\n" : "\r\n\\.\r\nROLLBACK;\n");
         std::fflush(out);
     } else {
         const TemporaryFolder folder;

@@ -111,17 +111,17 @@ bool fitsSqlColumn(const SqlColumn& column, const dbf::Value& value) {
 
 const char* sqlTypeWord(SqlType type) {
     switch (type) {
-    case SqlType::Text: return "text";
+    case SqlType::Text: return "a text";
     case SqlType::Integer:
-    case SqlType::BigInt: return "integer";
-    case SqlType::Numeric: return "number";
-    case SqlType::Double: return "double";
-    case SqlType::Date: return "date";
-    case SqlType::Timestamp: return "timestamp";
-    case SqlType::Boolean: return "boolean";
-    case SqlType::Bytes: return "binary";
+    case SqlType::BigInt: return "an integer";
+    case SqlType::Numeric: return "a number";
+    case SqlType::Double: return "a double";
+    case SqlType::Date: return "a date";
+    case SqlType::Timestamp: return "a timestamp";
+    case SqlType::Boolean: return "a boolean";
+    case SqlType::Bytes: return "a binary";
     }
-    return "typed";
+    return "a typed";
 }
 
 std::vector<std::string> RefusedValues::warnings(const std::vector<dbf::Field>& fields,
@@ -132,7 +132,7 @@ std::vector<std::string> RefusedValues::warnings(const std::vector<dbf::Field>& 
         if (count[k] == 0) continue;
         const bool one = count[k] == 1;
         out.push_back("field " + fields[columns[k]].name + ": " + std::to_string(count[k]) +
-                      (one ? " value" : " values") + " that a " + sqlTypeWord(types[k].type) +
+                      (one ? " value" : " values") + " that " + sqlTypeWord(types[k].type) +
                       " column cannot hold " + (one ? "was" : "were") + " written as NULL (the first in record " +
                       std::to_string(firstRecord[k]) + ")");
     }

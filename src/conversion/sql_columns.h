@@ -32,7 +32,7 @@ SqlColumn sqlColumnOf(const dbf::Field& field, std::uint8_t version);
 // a double that is no finite number.
 bool fitsSqlColumn(const SqlColumn& column, const dbf::Value& value);
 
-// What the column holds, in words for a warning: "date", "number", ...
+// What the column holds, in words for a warning: "a date", "an integer", ...
 const char* sqlTypeWord(SqlType type);
 
 // Per column, values that did not fit and became nulls, with the first record that had one.
