@@ -129,7 +129,7 @@ inline ExpectedTable expectedTable(const std::filesystem::path& path) {
 
 // The tables every load test takes: the sample tables, the corpus tables that read (when the corpus
 // is there), and `own`.
-inline std::vector<std::filesystem::path> tablesToLoad(const std::filesystem::path& own) {
+inline std::vector<std::filesystem::path> tablesToLoad(const std::vector<std::filesystem::path>& own) {
     std::vector<std::filesystem::path> tables;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(CORVANE_SOURCE_DIR) / "samples/Samples"))
         if (entry.path().extension() == ".dbf") tables.push_back(entry.path());
@@ -144,7 +144,7 @@ inline std::vector<std::filesystem::path> tablesToLoad(const std::filesystem::pa
             }
         }
     }
-    tables.push_back(own);
+    tables.insert(tables.end(), own.begin(), own.end());
     std::sort(tables.begin(), tables.end());
     return tables;
 }
@@ -185,6 +185,33 @@ inline void writeEveryTypeTable(const std::filesystem::path& path) {
               "T", "", "", "", "", std::string(1, '\0')},
              true);
     b.write(path);
+}
+
+// Names that would end a quoted name or text if written unquoted: a table "it's \"odd\"" whose fields
+// are called so too, two of them the same but for letter case.
+inline std::filesystem::path writeOddNamesTable(const std::filesystem::path& folder) {
+    const auto path = folder / "it's \"odd\".dbf";
+    TableBuilder(0x03)
+        .field("A\"B", 'C', 4)
+        .field("x'y;--", 'N', 3)
+        .field("a\"b", 'C', 2)
+        .record({"'\"", "-1", ""})
+        .write(path);
+    return path;
+}
+
+// `name` in double quotes, a double quote inside doubled.
+inline std::string quotedName(const std::string& name) {
+    std::string out = "\"";
+    for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// `text` in single quotes, a single quote inside doubled.
+inline std::string quotedText(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out + "'";
 }
 
 // The column type the issue asks for, as PostgreSQL names it.

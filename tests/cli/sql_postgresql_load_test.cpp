@@ -202,15 +202,15 @@ protected:
 
     // The table as the server holds it, compared cell by cell with `table`.
     void compare(const ExpectedTable& table) const {
-        const Shell types = sql("SELECT data_type FROM information_schema.columns WHERE table_name = '" + table.name +
-                                "' ORDER BY ordinal_position");
+        const Shell types = sql("SELECT data_type FROM information_schema.columns WHERE table_name = " + quotedText(table.name) +
+                                " ORDER BY ordinal_position");
         ASSERT_EQ(types.exitCode, 0) << types.out;
         const auto typeRows = rowsOf(types.out);
         ASSERT_EQ(typeRows.size(), table.fields.size()) << types.out;
         for (std::size_t k = 0; k < table.fields.size(); ++k)
             EXPECT_EQ(typeRows[k][0], postgresqlTypeOf(table.fields[k], table.version)) << "field " << table.fields[k].name;
         // Rows in any order: the server may put a later row on an earlier page.
-        const Shell data = sql("SELECT * FROM \"" + table.name + "\"");
+        const Shell data = sql("SELECT * FROM " + quotedName(table.name));
         ASSERT_EQ(data.exitCode, 0) << data.out;
         const auto rows = data.out.empty() ? std::vector<std::vector<std::string>>{} : rowsOf(data.out);
         ASSERT_EQ(rows.size(), table.rows.size());
@@ -235,10 +235,10 @@ protected:
 TEST_F(PostgreSqlLoad, EveryTableLoadsWithTypedColumnsAndTheTablesValues) {
     TempDir dir;
     writeEveryTypeTable(dir / "every_type.dbf");
-    for (const fs::path& path : tablesToLoad(dir / "every_type.dbf")) {
+    for (const fs::path& path : tablesToLoad({dir / "every_type.dbf", writeOddNamesTable(dir.path())})) {
         SCOPED_TRACE(path.string());
         const ExpectedTable table = expectedTable(path);
-        ASSERT_EQ(sql("DROP TABLE IF EXISTS \"" + table.name + "\"").exitCode, 0);
+        ASSERT_EQ(sql("DROP TABLE IF EXISTS " + quotedName(table.name)).exitCode, 0);
         // The .sql file beside the CSV, run by psql in that folder.
         TempDir out;
         const RunResult converted = run({"--for", "postgresql", "-q", "-o", out.path().string(), path.string()}, out);
@@ -248,7 +248,7 @@ TEST_F(PostgreSqlLoad, EveryTableLoadsWithTypedColumnsAndTheTablesValues) {
         ASSERT_EQ(loaded.exitCode, 0) << loaded.out;
         compare(table);
         // The same through a pipe: corvane-convert --for postgresql -o - TABLE | psql
-        ASSERT_EQ(sql("DROP TABLE \"" + table.name + "\"").exitCode, 0);
+        ASSERT_EQ(sql("DROP TABLE " + quotedName(table.name)).exitCode, 0);
         const Shell piped = shell("LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " -q --for postgresql -o - " +
                                   shellQuoted(path.string()) + " | " + Server::instance().psql());
         ASSERT_EQ(piped.exitCode, 0) << piped.out;

@@ -121,7 +121,7 @@ Shell sqlite(const fs::path& database, const std::string& statement) {
 
 // The table as the database holds it, compared with `table`.
 void compare(const fs::path& database, const ExpectedTable& table, bool imported) {
-    const Shell types = sqlite(database, "SELECT name, type FROM pragma_table_info('" + table.name + "')");
+    const Shell types = sqlite(database, "SELECT name, type FROM pragma_table_info(" + quotedText(table.name) + ")");
     ASSERT_EQ(types.exitCode, 0) << types.out;
     const auto typeRows = rowsOf(types.out);
     ASSERT_EQ(typeRows.size(), table.fields.size()) << types.out;
@@ -131,14 +131,12 @@ void compare(const fs::path& database, const ExpectedTable& table, bool imported
         const std::string declared = typeRows[k][1].substr(0, typeRows[k][1].find('('));
         kinds.push_back(declared);
         EXPECT_EQ(declared, sqliteTypeOf(postgresqlTypeOf(table.fields[k], table.version))) << "field " << table.fields[k].name;
-        std::string c = "\"";
-        for (const char ch : typeRows[k][0]) c += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-        c += "\"";
+        const std::string c = quotedName(typeRows[k][0]);
         select += std::string(k ? ", " : "") + "CASE WHEN " + c + " IS NULL THEN '" + kNull + "' WHEN typeof(" + c +
                   ") = 'blob' THEN 'X' || hex(" + c + ") WHEN typeof(" + c + ") = 'real' THEN quote(" + c +
                   ") ELSE CAST(" + c + " AS TEXT) END";
     }
-    const Shell data = sqlite(database, "SELECT " + select + " FROM \"" + table.name + "\"");
+    const Shell data = sqlite(database, "SELECT " + select + " FROM " + quotedName(table.name));
     ASSERT_EQ(data.exitCode, 0) << data.out;
     const auto rows = rowsOf(data.out);
     ASSERT_EQ(rows.size(), table.rows.size());
@@ -162,7 +160,7 @@ TEST(SqliteLoad, EveryTableLoadsWithTypedColumnsAndTheTablesValues) {
     if (shell("sqlite3 -version").exitCode != 0) GTEST_SKIP() << "the sqlite3 program is not installed (scripts/install-deps installs it)";
     TempDir dir;
     writeEveryTypeTable(dir / "every_type.dbf");
-    for (const fs::path& path : tablesToLoad(dir / "every_type.dbf")) {
+    for (const fs::path& path : tablesToLoad({dir / "every_type.dbf", writeOddNamesTable(dir.path())})) {
         SCOPED_TRACE(path.string());
         const ExpectedTable table = expectedTable(path);
         // The .sql file beside the CSV, read by sqlite3 in that folder.
