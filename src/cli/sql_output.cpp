@@ -268,11 +268,13 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
         // lines may stop half-way: a line break ends them, and the rows go.
         writeAll(out, converted ? "\\.\r\nCOMMIT;\n" : "\r\n\\.\r\nROLLBACK;\n");
         std::fflush(out);
+        results[0].warnings.insert(results[0].warnings.end(), schema->warnings.begin(), schema->warnings.end());
     } else {
         const TemporaryFolder folder;
         BatchSettings toFolder = settings;
         toFolder.options.saveLocation = conversion::SaveLocation::ToFolder;
         toFolder.options.outputFolder = util::pathToUtf8(folder.path());
+        // The batch writes a .sql file there too, and takes over the schema's warnings with it.
         results = runBatch(tables, toFolder, progress, cancelled);
         conversion::ConversionResult& result = results[0];
         if (result.status == conversion::ConversionStatus::Converted) {
@@ -291,7 +293,6 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
         }
         result.outputPath = std::string(conversion::kStandardOutputPath);
     }
-    results[0].warnings.insert(results[0].warnings.end(), schema->warnings.begin(), schema->warnings.end());
     return results;
 }
 
