@@ -8,6 +8,7 @@
 #include "cli/messages.h"
 #include "conversion/output_file.h"
 #include "conversion/path_text.h"
+#include "util/shown_text.h"
 #include "util/utf8_path.h"
 
 namespace corvane::cli {
@@ -297,13 +298,19 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
 }
 
 int describeTablesAsSql(const CollectedInputs& inputs, const dbf::ReadOptions& readOptions, Database database,
-                        const std::vector<std::string>& fieldNames, bool quiet, std::ostream& out, std::ostream& err) {
+                        const std::vector<std::string>& fieldNames, bool quiet, bool toTerminal, std::ostream& out,
+                        std::ostream& err) {
     int status = inputs.problems.empty() ? 0 : 1;
     for (const std::string& problem : inputs.problems) err << errorLine(problem);
     for (std::size_t i = 0; i < inputs.tables.size(); ++i) {
         const std::string& path = inputs.tables[i];
         try {
-            const SqlSchema schema = schemaOfTable(path, readOptions, fieldNames, database);
+            SqlSchema schema = schemaOfTable(path, readOptions, fieldNames, database);
+            if (toTerminal) {
+                // Read on a screen, not by a database: names show their control characters written out.
+                schema.table = util::shownText(schema.table);
+                for (std::string& name : schema.columnNames) name = util::shownText(name);
+            }
             if (i != 0) out << "\n";
             out << createTableStatement(schema, database);
             if (!quiet)

@@ -33,9 +33,10 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
 void writeSqliteInserts(std::FILE* csv, const SqlSchema& schema, std::FILE* out);
 
 // --info --sql: the CREATE TABLE of every table on `out`, an error line on `err` for each that cannot
-// be opened. Returns 1 when any could not, else 0.
+// be opened; names with their control characters written out when `out` is a terminal. Returns 1 when
+// any could not, else 0.
 int describeTablesAsSql(const CollectedInputs& inputs, const dbf::ReadOptions& readOptions,
                         conversion::Database database, const std::vector<std::string>& fieldNames, bool quiet,
-                        std::ostream& out, std::ostream& err);
+                        bool toTerminal, std::ostream& out, std::ostream& err);
 
 }  // namespace corvane::cli

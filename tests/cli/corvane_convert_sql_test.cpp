@@ -152,6 +152,25 @@ TEST(ForDatabase, AFileNameTheLoadCommandCannotCarryFailsTheTable) {
     EXPECT_FALSE(std::filesystem::exists(dir / "a\nb.sql"));
 }
 
+TEST(ForDatabase, InfoSqlWritesControlCharactersOutOnlyOnATerminal) {
+    TempDir dir;
+    const auto table = dir / "t.dbf";
+    TableBuilder(0x03).field("A\x1B]0;x\x07", 'C', 1).record({"x"}).write(table);
+    const RunResult piped = run({"--info", "--sql", "postgresql", table.string()}, dir);
+    EXPECT_EQ(piped.out, "CREATE TABLE \"t\" (\n    \"A\x1B]0;x\x07\" text\n);\n");
+    // script(1) gives the program a terminal; it writes line ends as CR LF.
+    const std::string command = "LC_ALL=C script -qec " +
+                                shellQuoted(shellQuoted(CORVANE_CONVERT_EXE) + " --info --sql postgresql " +
+                                            shellQuoted(table.string())) +
+                                " /dev/null";
+    std::string onTerminal;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) onTerminal.append(buf, n);
+    pclose(pipe);
+    EXPECT_EQ(onTerminal, "CREATE TABLE \"t\" (\r\n    \"A\\x1B]0;x\\x07\" text\r\n);\r\n");
+}
+
 TEST(ForDatabase, UsageErrors) {
     TempDir dir;
     const auto table = writeSmallTable(dir.path()).string();

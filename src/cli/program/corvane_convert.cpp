@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 
     const dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
     if (o.info && o.sqlInfo != conversion::Database::None)
-        return cli::describeTablesAsSql(inputs, readOptions, o.sqlInfo, o.conversion.fieldNames, o.quiet, std::cout, std::cerr);
+        return cli::describeTablesAsSql(inputs, readOptions, o.sqlInfo, o.conversion.fieldNames, o.quiet,
+                                        cli::isTerminal(stdout), std::cout, std::cerr);
     if (o.info) return cli::describeTables(inputs, readOptions, o.json, o.strict, std::cout, std::cerr);
 
     // A column choice that does not fit a table is the user's mistake: say so before anything is written.
