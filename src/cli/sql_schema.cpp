@@ -45,6 +45,13 @@ std::string sqliteArgument(std::string_view text) {
     return out + "\"";
 }
 
+// sqlite3 reads a file name that starts with | as a command to run, and psql expands a leading ~ to
+// a home folder: such a name is given as ./NAME.
+std::string loadedFileName(std::string_view name) {
+    if (!name.empty() && (name.front() == '|' || name.front() == '~')) return "./" + std::string(name);
+    return std::string(name);
+}
+
 }  // namespace
 
 std::string quotedIdentifier(std::string_view name) {
@@ -132,14 +139,14 @@ std::string sqlFileText(const SqlSchema& schema, Database database, std::string_
         return "-- Run with psql in the folder of the CSV file: psql -f FILE.sql\n"
                "SET client_encoding = 'UTF8';\n" +
                createTableStatement(schema, database) + "\\copy " + quotedIdentifier(schema.table) + " FROM " +
-               quotedLiteral(csvFileName) + " WITH (FORMAT csv, HEADER)\n";
+               quotedLiteral(loadedFileName(csvFileName)) + " WITH (FORMAT csv, HEADER)\n";
     }
     // sqlite3's CSV import has no null: every empty field comes in as ''. Typed columns turn that
     // back into NULL (a text column cannot tell a null from an empty text and keeps ''), and
     // logical values into 1 and 0.
     std::string sql = "-- Run with sqlite3 in the folder of the CSV file: sqlite3 DATABASE < FILE.sql\n" +
                       createTableStatement(schema, database) + ".import --csv --skip 1 " +
-                      sqliteArgument(csvFileName) + " " + sqliteArgument(schema.table) + "\n";
+                      sqliteArgument(loadedFileName(csvFileName)) + " " + sqliteArgument(schema.table) + "\n";
     std::string sets;
     for (std::size_t k = 0; k < schema.columns.size(); ++k) {
         const std::string name = quotedIdentifier(schema.columnNames[k]);

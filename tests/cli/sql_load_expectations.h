@@ -187,10 +187,10 @@ inline void writeEveryTypeTable(const std::filesystem::path& path) {
     b.write(path);
 }
 
-// Names that would end a quoted name or text if written unquoted: a table "it's \"odd\"" whose fields
-// are called so too, two of them the same but for letter case.
+// Names that would end a quoted name or text if written unquoted, or start a command in sqlite3: a
+// table "|it's \"odd\"" whose fields are called so too, two of them the same but for letter case.
 inline std::filesystem::path writeOddNamesTable(const std::filesystem::path& folder) {
-    const auto path = folder / "it's \"odd\".dbf";
+    const auto path = folder / "|it's \"odd\".dbf";
     TableBuilder(0x03)
         .field("A\"B", 'C', 4)
         .field("x'y;--", 'N', 3)
