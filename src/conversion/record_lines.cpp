@@ -289,6 +289,7 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
                                OutputBytes& target, OutputBytes& bytes, const PieceBreak* between) {
     if (between == nullptr) {
         line_.clear();
+        refusedInRecord_.clear();  // the record is written again by a caller that takes long values
         throw LongValue();
     }
     const bool quotes = fieldText_.quotes();
@@ -359,7 +360,7 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
         }
         const dbf::Value value = table.value(columns_[k]);
         if (!sqlColumns_.empty() && (value.kind == dbf::ValueKind::Null || !fitsSqlColumn(sqlColumns_[k], value))) {
-            if (value.kind != dbf::ValueKind::Null) refused_.note(k, table.recordPosition());
+            if (value.kind != dbf::ValueKind::Null) refusedInRecord_.push_back(k);
             continue;  // NULL, as a database's CSV import reads an empty field without quotes
         }
         if (value.continues) {
@@ -378,6 +379,10 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
         }
     }
     endLine(bytes);
+    if (!refusedInRecord_.empty()) {
+        for (const std::size_t k : refusedInRecord_) refused_.note(k, table.recordPosition());
+        refusedInRecord_.clear();
+    }
 }
 
 }  // namespace corvane::conversion

@@ -102,6 +102,7 @@ private:
     std::vector<SqlColumn> sqlColumns_;  // per column when written for a database
     bool hexPrefix_ = false;             // bytes as PostgreSQL reads them
     RefusedValues refused_;
+    std::vector<std::size_t> refusedInRecord_;  // counted once the record's line is whole
 };
 
 }  // namespace corvane::conversion
