@@ -10,6 +10,7 @@
 #include "conversion/delimiter_text.h"
 #include "conversion/path_text.h"
 #include "util/utf8_path.h"
+#include "cli/sql_output.h"
 
 namespace corvane::cli {
 
@@ -106,6 +107,8 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
                     environment.setOptions(std::move(options));
                     results[i] = conversion::CreateCSVFromDBF(source, delimiter, name, settings.options.encloseInQuotes,
                                                               environment);
+                    if (settings.options.database != conversion::Database::None)
+                        writeSqlBeside(tables[i], settings, results[i]);
                     if (source != tables[i]) {
                         // Named as given, in every report.
                         const std::string shown = conversion::GetFileName(source) + ": ";

@@ -239,6 +239,19 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
                  "Convert a table whose memo file is missing or whose memo pointers are damaged: those memos "
                  "become empty fields, with a warning");
 
+    // Loading into a database: a preset of the CSV's form, and the SQL beside it.
+    std::string forDatabase, sqlDialect;
+    const std::vector<std::string> databases{"postgresql", "sqlite"};
+    app.add_option("--for", forDatabase,
+                   "Write for loading into postgresql or sqlite: UTF-8, ISO dates, nulls kept apart from empty "
+                   "text, and NAME.sql beside NAME.csv with CREATE TABLE and the load command; with -o - the "
+                   "SQL and the data go to standard output")
+        ->check(CLI::IsMember(databases))
+        ->option_text("DATABASE");
+    app.add_option("--sql", sqlDialect, "With --info: print the CREATE TABLE for postgresql or sqlite")
+        ->check(CLI::IsMember(databases))
+        ->option_text("DATABASE");
+
     try {
         std::vector<std::string> args = withQuotingModes(argc, argv);
         std::vector<const char*> pointers;
@@ -302,6 +315,24 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
         o.sourceEncoding = sourceEncoding;
     }
     while (!o.extension.empty() && o.extension.front() == '.') o.extension.erase(0, 1);
+    const auto databaseNamed = [](const std::string& name) {
+        return name == "postgresql" ? conversion::Database::PostgreSql : conversion::Database::Sqlite;
+    };
+    if (!sqlDialect.empty()) {
+        if (!o.info || o.json) return usageError("--sql goes with --info, without --json");
+        o.sqlInfo = databaseNamed(sqlDialect);
+    }
+    if (!forDatabase.empty()) {
+        if (o.info) return usageError("--for converts; --info --sql " + forDatabase + " prints the CREATE TABLE");
+        for (const char* fixed : {"--delimiter", "--quote", "--encoding", "--locale"})
+            if (app.count(fixed) > 0)
+                return usageError(std::string("--for sets the CSV's form itself; leave out ") + fixed);
+        o.conversion.database = databaseNamed(forDatabase);
+        chooseDelimiter("comma", o.conversion);
+        o.conversion.encloseInQuotes = true;
+        o.conversion.encoding = OutputEncoding::Utf8;
+        o.localeName = "C";  // ISO dates, 24-hour times, a decimal point
+    }
     outcome.run = true;
     return outcome;
 }

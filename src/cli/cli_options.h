@@ -21,6 +21,7 @@ struct CliOptions {
     bool json = false;                  // the description as one JSON document per table
     bool strict = false;                // a table with warnings fails the run
     bool salvage = false;               // unreadable memos become empty cells with a warning
+    conversion::Database sqlInfo = conversion::Database::None;  // --info --sql: the CREATE TABLE only
 };
 
 // The outcome of reading the command line: run with `options`, or stop with `exitCode` after

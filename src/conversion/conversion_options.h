@@ -15,6 +15,8 @@ enum class DelimiterChoice { None, Comma, CommaSpace, Semicolon, Tab, OtherText 
 // System: the system code page (UTF-8 on a UTF-8 locale). Windows: the Windows code page of the
 // user's language, for spreadsheets on Windows.
 enum class OutputEncoding { System, Utf8, Utf8WithBom, Windows };
+// A database the CSV is loaded into: its nulls and typed columns.
+enum class Database { None, PostgreSql, Sqlite };
 
 struct ConversionOptions {
     SaveLocation saveLocation = SaveLocation::BesideSource;
@@ -34,6 +36,7 @@ struct ConversionOptions {
     bool lineFeedOnly = false;         // LF after each line instead of CR LF
     bool header = true;                // the line of field names first
     bool includeDeleted = false;       // records marked deleted too, with a last column _DELETED
+    Database database = Database::None;    // nulls as unquoted empty fields, values a typed column refuses too
 };
 
 }  // namespace corvane::conversion

@@ -127,6 +127,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
 
     std::string replacementNote;
     std::vector<std::string> blankedNotes;
+    std::vector<std::string> databaseNotes;
     try {
         const std::vector<std::size_t> columns = ChosenColumns(table->fields(), options.fieldNames);
         OutputFile out(result.outputPath, sourcePath);
@@ -141,6 +142,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         choices.trim = options.trimTrailingBlanks;
         choices.deletedColumn = options.includeDeleted;
         RecordLines lines(*table, text, choices, columns);
+        lines.writeForDatabase(*table, options.database);
         lines.appendHeader(table->fields(), out.buffer(), options.header);
         out.flushIfFull();
 
@@ -171,6 +173,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
         blankedNotes = lines.blankedWarnings(table->fields());
         result.status = ConversionStatus::Converted;
         if (lines.replaced() != 0) replacementNote = replacementWarning(lines.replaced(), lines.outputCodePage());
+        databaseNotes = lines.databaseWarnings(table->fields());
     } catch (const ConversionCancelled& e) {
         result.status = ConversionStatus::Cancelled;
         result.reason = e.what();
@@ -185,6 +188,7 @@ ConversionResult CreateCSVFromDBF(std::string sourcePath, std::string_view delim
     result.warnings = table->warnings();
     if (!replacementNote.empty()) result.warnings.push_back(std::move(replacementNote));
     for (std::string& note : blankedNotes) result.warnings.push_back(std::move(note));
+    result.warnings.insert(result.warnings.end(), databaseNotes.begin(), databaseNotes.end());
     if (result.status == ConversionStatus::Converted) {
         try {
             environment.pumpEvents();

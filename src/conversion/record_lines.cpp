@@ -192,7 +192,11 @@ RecordLines::RecordLines(const RecordLines& other)
       undecodable_(columns_.size()),
       firstUndecodable_(columns_.size()),
       blanked_(columns_.size()),
-      firstBlanked_(columns_.size()) {}
+      firstBlanked_(columns_.size()),
+      sqlColumns_(other.sqlColumns_),
+      hexPrefix_(other.hexPrefix_),
+      refused_{std::vector<std::uint64_t>(other.refused_.count.size()),
+               std::vector<std::uint32_t>(other.refused_.count.size())} {}
 
 std::uint64_t RecordLines::replaced() const {
     return encoder_->replaced() + replacedInText_ + replacedByCopies_;
@@ -204,6 +208,7 @@ void RecordLines::addReplacementsOf(const RecordLines& copy) {
         if (copy.undecodable_[k] != 0) noteUndecodable(k, copy.firstUndecodable_[k], copy.undecodable_[k]);
         if (copy.blanked_[k] != 0) noteBlanked(k, copy.firstBlanked_[k], copy.blanked_[k]);
     }
+    refused_.add(copy.refused_);
 }
 
 void RecordLines::noteBlanked(std::size_t column, std::uint32_t record, std::uint64_t values) {
@@ -233,6 +238,19 @@ void RecordLines::noteUndecodable(std::size_t column, std::uint32_t record, std:
 void RecordLines::reportUndecodable(dbf::TableReader& table) const {
     for (std::size_t k = 0; k < columns_.size(); ++k)
         table.addUndecodable(columns_[k], undecodable_[k], firstUndecodable_[k]);
+}
+
+void RecordLines::writeForDatabase(const dbf::TableReader& table, Database database) {
+    sqlColumns_.clear();
+    if (database == Database::None) return;
+    for (const std::size_t column : columns_) sqlColumns_.push_back(sqlColumnOf(table.fields()[column], table.version()));
+    hexPrefix_ = database == Database::PostgreSql;
+    refused_.count.assign(columns_.size(), 0);
+    refused_.firstRecord.assign(columns_.size(), 0);
+}
+
+std::vector<std::string> RecordLines::databaseWarnings(const std::vector<dbf::Field>& fields) const {
+    return refused_.warnings(fields, columns_, sqlColumns_);
 }
 
 std::uint64_t RecordLines::appendUtf8(std::string_view utf8, bool ascii, OutputBytes& target, bool enclose,
@@ -330,11 +348,13 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
                                OutputBytes& target, OutputBytes& bytes, const PieceBreak* between) {
     if (between == nullptr) {
         line_.clear();
+        refusedInRecord_.clear();  // the record is written again by a caller that takes long values
         throw LongValue();
     }
     const bool quotes = fieldText_.quotesPieces();
     if (quotes) target.push_back('"');
     const bool text = first.kind == dbf::ValueKind::Text;
+    if (hexPrefix_ && !text) target.append(std::string_view("\\x"));
     // Unquoted, a delimiter of several bytes may be split between two pieces: the last bytes of a
     // piece wait for the next one. So does a run of line breaks at a piece's end, which becomes a
     // blank or nothing by what follows it. Trimmed, blanks wait until some text follows them.
@@ -414,6 +434,10 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
             continue;
         }
         const dbf::Value value = table.value(columns_[k]);
+        if (!sqlColumns_.empty() && (value.kind == dbf::ValueKind::Null || !fitsSqlColumn(sqlColumns_[k], value))) {
+            if (value.kind != dbf::ValueKind::Null) refusedInRecord_.push_back(k);
+            continue;  // NULL, as a database's CSV import reads an empty field without quotes
+        }
         if (value.continues) {
             appendPieces(table, k, value, target, bytes, between);
         } else if (value.kind == dbf::ValueKind::Text) {
@@ -426,6 +450,7 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
             // Numbers, dates, logical values and hexadecimal are ASCII unless the locale's own
             // texts are not.
             valueText_.clear();
+            if (hexPrefix_ && value.kind == dbf::ValueKind::Bytes) valueText_.assign("\\x");
             appendValueText(value, text_.locale, valueText_);
             blanked = appendUtf8(valueText_, localeAscii, target);
         }
@@ -436,6 +461,10 @@ void RecordLines::appendRecord(dbf::TableReader& table, OutputBytes& bytes, cons
         appendUtf8(record[0] == '*' ? "True" : "False", true, target);
     }
     endLine(bytes);
+    if (!refusedInRecord_.empty()) {
+        for (const std::size_t k : refusedInRecord_) refused_.note(k, table.recordPosition());
+        refusedInRecord_.clear();
+    }
 }
 
 }  // namespace corvane::conversion

@@ -10,6 +10,7 @@
 #include "conversion/conversion_environment.h"
 #include "conversion/csv_field_text.h"
 #include "conversion/output_bytes.h"
+#include "conversion/sql_columns.h"
 #include "conversion/stored_text_field.h"
 #include "codepage/text_encoder.h"
 #include "dbf/table_reader.h"
@@ -68,6 +69,10 @@ public:
     // Per field whose values held the delimiter, which became a blank without quotes: how many values
     // and the first record, as a warning.
     std::vector<std::string> blankedWarnings(const std::vector<dbf::Field>& fields) const;
+    // For loading into `database`: a null, and a value its field's typed column cannot hold, become an
+    // empty field without quotes; bytes read "\x..." for PostgreSQL. Warnings name the refused values.
+    void writeForDatabase(const dbf::TableReader& table, Database database);
+    std::vector<std::string> databaseWarnings(const std::vector<dbf::Field>& fields) const;
 
 private:
     // Each returns how many delimiters became blanks.
@@ -117,6 +122,10 @@ private:
     std::vector<std::uint32_t> firstUndecodable_;  // and the first record of them
     std::vector<std::uint64_t> blanked_;           // per column: values whose delimiters became blanks
     std::vector<std::uint32_t> firstBlanked_;
+    std::vector<SqlColumn> sqlColumns_;  // per column when written for a database
+    bool hexPrefix_ = false;             // bytes as PostgreSQL reads them
+    RefusedValues refused_;
+    std::vector<std::size_t> refusedInRecord_;  // counted once the record's line is whole
 };
 
 }  // namespace corvane::conversion

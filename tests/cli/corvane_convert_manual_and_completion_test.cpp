@@ -85,8 +85,9 @@ TEST(BashCompletion, OffersOptionsValuesAndTables) {
         std::vector<std::string> offered;
     } cases[] = {
         {{"--tr"}, {"--trim"}},
-        {{"--s"}, {"--salvage", "--source-encoding", "--strict"}},
+        {{"--s"}, {"--salvage", "--source-encoding", "--sql", "--strict"}},
         {{"-d", "s"}, {"semicolon"}},
+        {{"--for", "s"}, {"sqlite"}},
         {{"-e", ""}, {"system", "utf-8", "utf-8-bom", "windows"}},
         {{"--locale", "de_"}, {"de_AT", "de_BE", "de_CH", "de_DE", "de_IT", "de_LI", "de_LU"}},
         {{"-s", "cp86"}, {"cp861", "cp865", "cp866"}},

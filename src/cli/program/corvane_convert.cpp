@@ -14,6 +14,7 @@
 #include "cli/messages.h"
 #include "cli/progress_display.h"
 #include "cli/run_report.h"
+#include "cli/sql_output.h"
 #include "cli/table_info.h"
 #include "conversion/create_csv.h"
 #include "conversion/delimiter_text.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv) {
     }
 
     const dbf::ReadOptions readOptions = conversion::TableReadOptions(settings.text);
+    if (o.info && o.sqlInfo != conversion::Database::None)
+        return cli::describeTablesAsSql(inputs, readOptions, o.sqlInfo, o.conversion.fieldNames, o.quiet,
+                                        cli::isTerminal(stdout), std::cout, std::cerr);
     if (o.info) return cli::describeTables(inputs, readOptions, o.json, o.strict, std::cout, std::cerr);
 
     // A column choice that does not fit a table is the user's mistake: say so before anything is written.
@@ -214,7 +218,14 @@ int main(int argc, char** argv) {
             std::cerr << lines << std::flush;
         }
     };
-    const auto results = cli::runBatch(inputs.tables, settings, progress, [] { return interrupted != 0; });
+    const auto cancelled = [] { return interrupted != 0; };
+    std::vector<conversion::ConversionResult> results;
+    if (o.conversion.database != conversion::Database::None && toStandardOutput) {
+        results = cli::runSqlToStandardOutput(inputs.tables, settings, progress, cancelled, stdout);
+        for (std::size_t i = 0; i < results.size(); ++i) settings.tableDone(i, results[i]);
+    } else {
+        results = cli::runBatch(inputs.tables, settings, progress, cancelled);
+    }
     display.reset();
     report.interrupted = interrupted != 0;
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
