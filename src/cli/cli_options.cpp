@@ -324,7 +324,8 @@ ParseOutcome parseCommandLine(int argc, const char* const* argv) {
     }
     if (!forDatabase.empty()) {
         if (o.info) return usageError("--for converts; --info --sql " + forDatabase + " prints the CREATE TABLE");
-        for (const char* fixed : {"--delimiter", "--quote", "--encoding", "--locale"})
+        for (const char* fixed : {"--delimiter", "--quote", "--no-quote", "--encoding", "--locale", "--no-header",
+                                  "--include-deleted", "--keep-line-breaks", "--line-ending"})
             if (app.count(fixed) > 0)
                 return usageError(std::string("--for sets the CSV's form itself; leave out ") + fixed);
         o.conversion.database = databaseNamed(forDatabase);

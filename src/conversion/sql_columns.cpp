@@ -71,6 +71,22 @@ SqlColumn sqlColumnOf(const dbf::Field& field, std::uint8_t version) {
         column.type = SqlType::Integer;
         column.precision = 10;
         break;
+    case Decoding::IntLeSized:
+        // Harbour's integers of 1 to 8 bytes.
+        column.type = field.length > 4 ? SqlType::BigInt : SqlType::Integer;
+        column.precision = field.length > 4 ? kBigIntDigits : 10;
+        break;
+    case Decoding::RowVersion:
+        column.type = SqlType::BigInt;
+        column.precision = kBigIntDigits;
+        break;
+    case Decoding::IntLeScaled:
+        column.type = SqlType::Numeric;
+        column.precision = 20;
+        column.scale = std::min<int>(field.decimals, 19);
+        break;
+    case Decoding::DateBinary: column.type = SqlType::Date; break;
+    case Decoding::TimeOfDay: column.type = SqlType::Text; break;  // hh:mm:ss, as written
     case Decoding::Currency:
         column.type = SqlType::Numeric;
         column.precision = 19;
