@@ -47,7 +47,7 @@ struct Walk {
     WalkContext& context;
     platform::Steps steps{context.dialogs, context.owner, platform::locations::kFolderWalk};
     util::EnteredFolders entered{};  // the folders listed so far
-    QSet<QString> aliases{};                     // list paths not entered because their folder already was
+    QSet<QString> aliases{};         // list paths not entered because their folder already was
 
     // Lets the window's events through; false once the window is closing.
     bool yield(int step) {

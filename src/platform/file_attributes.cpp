@@ -138,7 +138,7 @@ FolderListing::FolderListing(const QString& folder) : state_(std::make_unique<St
     }
     ::closedir(dir);
     // Letter case ignored, as Windows' file system lists, in the order the command line's walk keeps too.
-    util::sortByFolderName(state_->entries, [](const State::Entry& entry) { 
+    util::sortByFolderName(state_->entries, [](const State::Entry& entry) {
         return std::u16string_view(QStringView(entry.name).utf16(), static_cast<std::size_t>(entry.name.size()));
     });
 }

@@ -44,7 +44,8 @@ bool isEditorCopyName(const Name& name) { return !name.empty() && name.front() =
 // A hidden name: it starts with a dot.
 template <typename Name>
 bool isHiddenName(const Name& name) { return !name.empty() && name.front() == '.'; }
-// A file the command line's walk leaves out: an editor's copy or a hidden file.
+// A file the command line's walk leaves out: an editor's copy or a hidden file. (The window's "add all"
+// keeps a hidden file that is read-only or a link, by its attribute value, and a drop keeps hidden files.)
 inline bool isSkippedFileName(std::string_view name) { return isEditorCopyName(name) || isHiddenName(name); }
 
 // ".Trash" and ".Trash-1000": a volume's shared and per-user trash, when at its top.
