@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "platform/error_report.h"
 #include "platform/event_pump.h"
 #include "platform/file_system_helpers.h"
+#include "util/folder_rules.h"
 
 namespace corvane::filelist {
 
@@ -46,8 +46,8 @@ bool isBarred(const QString& folder, int attributes) {
 struct Walk {
     WalkContext& context;
     platform::Steps steps{context.dialogs, context.owner, platform::locations::kFolderWalk};
-    std::set<platform::FileIdentity> entered{};  // the folders listed so far
-    QSet<QString> aliases{};                     // list paths not entered because their folder already was
+    util::EnteredFolders entered{};  // the folders listed so far
+    QSet<QString> aliases{};         // list paths not entered because their folder already was
 
     // Lets the window's events through; false once the window is closing.
     bool yield(int step) {
@@ -74,7 +74,7 @@ bool enterLevel(QStringList& folders, QStringList& level, Walk& walk) {
         if (steps.test(116, [&] {
                 if (isBarred(folder, attributes ? *attributes : context.attributes(folder))) return true;
                 const auto identity = platform::IdentityOf(folder);
-                if (!identity || walk.entered.insert(*identity).second) return false;
+                if (!identity || walk.entered.enter(*identity)) return false;
                 walk.aliases.insert(folder);
                 return true;
             })) {

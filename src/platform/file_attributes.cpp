@@ -14,7 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+
+#include "util/folder_rules.h"
 
 namespace corvane::platform {
 
@@ -51,36 +52,12 @@ bool nameIsHidden(const QString& path) {
     return name.startsWith(QLatin1Char('.'));
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The folder holding `native` is the top of a volume: its parent lies on another device, or it is
-// its own parent ("/").
-bool parentIsVolumeTop(const QByteArray& native) {
-    const qsizetype slash = native.lastIndexOf('/');
-    if (slash < 0) return false;
-    const QByteArray parent = slash == 0 ? QByteArray("/") : native.left(slash);
-    struct stat own {}, above {};
-    if (::stat(parent.constData(), &own) != 0 || ::stat((parent + "/..").constData(), &above) != 0) return false;
-    return own.st_dev != above.st_dev || sameFile(own, above);
-}
-
-bool isTrashName(std::string_view name) {
-    if (name == ".Trash") return true;
-    constexpr std::string_view prefix = ".Trash-";
-    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The user's trash, or a volume's shared or per-user trash at its top: the counterpart of the
-// Recycle Bin, which the walk must keep out of.
+// Recycle Bin, which the walk must keep out of. The rule is the command line's too.
 bool isTrashFolder(const QByteArray& native, const struct stat& folder) {
-    const QString userTrash =
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-    struct stat trash {};
-    if (::stat(QFile::encodeName(userTrash).constData(), &trash) == 0 && sameFile(trash, folder)) return true;
-    const qsizetype slash = native.lastIndexOf('/');
-    const std::string_view name(native.constData() + slash + 1, static_cast<std::size_t>(native.size() - slash - 1));
-    return isTrashName(name) && parentIsVolumeTop(native);
+    const util::FolderIdentity identity{static_cast<std::uint64_t>(folder.st_dev),
+                                        static_cast<std::uint64_t>(folder.st_ino)};
+    return util::isTrashFolder(std::string_view(native.constData(), static_cast<std::size_t>(native.size())), identity);
 }
 
 }  // namespace
@@ -122,9 +99,9 @@ bool IsRegularFile(const QString& path) {
 }
 
 std::optional<FileIdentity> IdentityOf(const QString& path) {
-    struct stat info {};
-    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    FileIdentity identity;
+    if (!util::identityOf(QFile::encodeName(path).constData(), identity)) return std::nullopt;
+    return identity;
 }
 
 struct FolderListing::State {
@@ -160,10 +137,9 @@ FolderListing::FolderListing(const QString& folder) : state_(std::make_unique<St
         state_->entries.push_back({QFile::decodeName(bare), isFolder});
     }
     ::closedir(dir);
-    // Letter case ignored, as Windows' file system lists; names equal but for case in a fixed order.
-    std::sort(state_->entries.begin(), state_->entries.end(), [](const State::Entry& a, const State::Entry& b) {
-        const int folded = QString::compare(a.name, b.name, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a.name < b.name;
+    // Letter case ignored, as Windows' file system lists, in the order the command line's walk keeps too.
+    util::sortByFolderName(state_->entries, [](const State::Entry& entry) {
+        return std::u16string_view(QStringView(entry.name).utf16(), static_cast<std::size_t>(entry.name.size()));
     });
 }
 

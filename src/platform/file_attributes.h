@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include "util/folder_rules.h"
+
 // Files and folders as the folder walk sees them: Windows-style attribute values, the root test,
 // and a listing of one folder's entries that fails with the runtime's error numbers.
 namespace corvane::platform {
@@ -46,11 +48,7 @@ private:
 int FileAttributes(const QString& path);
 
 // What a path leads to, links followed: two paths to the same folder have the same identity.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
+using FileIdentity = util::FolderIdentity;
 // Empty when the path leads nowhere.
 std::optional<FileIdentity> IdentityOf(const QString& path);
 
