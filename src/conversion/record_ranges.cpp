@@ -149,6 +149,12 @@ private:
         try {
             reader.readRange(range.first, range.end);
             while (reader.next()) {
+                // A record with a long memo is left whole to the writing thread, before anything of it
+                // is read here: its findings are counted there alone.
+                if (reader.hasLongMemo()) {
+                    range.resumeAt = reader.recordPosition() - 1;
+                    return;
+                }
                 const std::size_t lineStart = range.bytes.size();
                 try {
                     lines.appendRecord(reader, range.bytes);

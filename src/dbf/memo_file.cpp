@@ -132,6 +132,20 @@ MemoFile::End MemoFile::takePiece(std::string_view& piece) {
     return pieceFrom_ < pieceEnd_ ? End::More : End::Marked;
 }
 
+bool MemoFile::isLong(std::uint32_t block) {
+    const std::uint64_t offset = std::uint64_t{block} * blockSize_;
+    if (offset < kHeaderBytes || offset + 8 > size_) return false;
+    const auto* head = reinterpret_cast<const unsigned char*>(viewAt(offset, 8).data());
+    if (kind_ == Kind::Fpt) return loadBe32(head + 4) > kPieceBytes;
+    if (std::memcmp(head, kDbaseIvBlockMark, 4) == 0) {
+        const std::uint32_t length = loadLe32(head + 4);
+        return (length < 8 ? length : length - 8) > kPieceBytes;
+    }
+    // dBASE III: no end mark within a piece, and more of the file after it.
+    const std::string_view piece = viewAt(offset, kPieceBytes);
+    return std::memchr(piece.data(), kEndMark, piece.size()) == nullptr && offset + piece.size() < size_;
+}
+
 MemoFile::End MemoFile::nextPiece(std::string_view& piece) {
     const End end = takePiece(piece);
     piecesRead_ += piece.size();

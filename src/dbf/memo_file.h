@@ -34,6 +34,9 @@ public:
     // reaches past its end, or memos are read over and over: more than twice the file's size in
     // pieces over the life of this object (repeated or overlapping pointers of a damaged table).
     End read(std::uint32_t block, std::string_view& piece);
+    // Whether the memo at `block` is longer than a piece, without a word about a damaged one (read()
+    // gives that when the memo is read).
+    bool isLong(std::uint32_t block);
     // The next piece of the memo that read() began; End::More while others follow.
     End nextPiece(std::string_view& piece);
 

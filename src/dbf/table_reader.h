@@ -98,6 +98,9 @@ public:
     // piece (decoded or stored text, or bytes); false when the memo is complete. Memory stays bounded
     // whatever length a memo claims. Throws TableError as value() does.
     virtual bool nextPiece(std::string_view& piece) = 0;
+    // Whether a memo of the current record would come in pieces, asked without reading any value (and
+    // so without counting anything), for a reader that leaves such records to another.
+    virtual bool hasLongMemo() = 0;
     // 1-based position of the current record in the file (deleted records counted).
     virtual std::uint32_t recordPosition() const = 0;
     // Where visible field `index` lies in every record when its value is always just the text

@@ -31,6 +31,7 @@ public:
     bool next() override;
     Value value(std::size_t index) override;
     bool nextPiece(std::string_view& piece) override;
+    bool hasLongMemo() override;
     std::uint32_t recordPosition() const override { return position_; }
     std::optional<StoredPlace> storedTextPlace(std::size_t index) const override;
     const unsigned char* currentRecord() const override { return current_; }

@@ -97,6 +97,19 @@ void DbfTableReader::memoDone(std::size_t fieldIndex, MemoFile::End end) {
     if (memoUndecodable_) found.undecodable.add(1, position_);
 }
 
+bool DbfTableReader::hasLongMemo() {
+    if (!memo_ || current_ == nullptr) return false;
+    for (const FieldPlan& plan : plans_) {
+        if (plan.decoding != Decoding::MemoText && plan.decoding != Decoding::MemoBytes) continue;
+        if (plan.nullBit >= 0 &&
+            (current_[nullFlagsOffset_ + static_cast<unsigned>(plan.nullBit) / 8] & (1u << (plan.nullBit % 8))) != 0)
+            continue;
+        const MemoPointer pointer = parseMemoPointer(current_ + plan.offset, plan.length);
+        if (pointer.kind == MemoPointer::Kind::Block && memo_->isLong(pointer.block)) return true;
+    }
+    return false;
+}
+
 bool DbfTableReader::nextPiece(std::string_view& piece) {
     piece = {};
     if (memoField_ == kNoMemo) return false;

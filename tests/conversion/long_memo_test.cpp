@@ -38,13 +38,20 @@ protected:
 
     void TearDown() override { rangeSplitting() = saved; }
 
-    std::string writeTable(std::uint8_t version, MemoStyle style, std::string_view before = "") {
+    // With `day`, a first field of dates whose long-memo record holds one that is no real day.
+    std::string writeTable(std::uint8_t version, MemoStyle style, std::string_view before = "", bool day = false) {
         const bool vfp = version == 0x30;
         TableBuilder b(version);
-        b.memoStyle(style).field("ID", 'C', 2).field("NOTE", 'M', vfp ? 4 : 10).field("TAIL", 'C', 3);
-        b.record({"1", b.memo("short"), "x"});
-        b.record({"2", b.memo(std::string(before) + repeated(kUnit, kUnits) + "   "), "y"});
-        b.record({"3", b.memo("last"), "z"});
+        b.memoStyle(style);
+        if (day) b.field("DAY", 'D', 8);
+        b.field("ID", 'C', 2).field("NOTE", 'M', vfp ? 4 : 10).field("TAIL", 'C', 3);
+        const auto cells = [&](std::vector<std::string> row, const char* date) {
+            if (day) row.insert(row.begin(), date);
+            return row;
+        };
+        b.record(cells({"1", b.memo("short"), "x"}, "20240105"));
+        b.record(cells({"2", b.memo(std::string(before) + repeated(kUnit, kUnits) + "   "), "y"}, "20241399"));
+        b.record(cells({"3", b.memo("last"), "z"}, "20240107"));
         const auto path = dir / "t.dbf";
         b.write(path);
         return util::pathToUtf8(path);
@@ -108,13 +115,15 @@ TEST_F(LongMemo, TablesCutIntoRangesWriteItOnTheWritingThreadInOrder) {
     env.text.sourceCodePageOverride = 65001;
     for (const auto& [version, style] : {std::pair{std::uint8_t{0x30}, MemoStyle::Fpt}, {std::uint8_t{0x8B}, MemoStyle::DbtIV}}) {
         SCOPED_TRACE(static_cast<int>(version));
-        const std::string source = writeTable(version, style, "\xE9");
+        const std::string source = writeTable(version, style, "\xE9", true);
         rangeSplitting().minimumTableBytes = std::numeric_limits<std::uint64_t>::max();
         const std::string onePass = convert(source, ";", true, false);
         const std::vector<std::string> onePassWarnings = warnings;
-        ASSERT_FALSE(onePassWarnings.empty());
-        EXPECT_NE(onePassWarnings[0].find("field NOTE: 1 value(s) hold bytes that UTF-8 cannot decode"), std::string::npos)
+        ASSERT_GE(onePassWarnings.size(), 2u);
+        EXPECT_NE(onePassWarnings[0].find("field DAY: 1 value(s) are not real dates"), std::string::npos)
             << onePassWarnings[0];
+        EXPECT_NE(onePassWarnings[1].find("field NOTE: 1 value(s) hold bytes that UTF-8 cannot decode"), std::string::npos)
+            << onePassWarnings[1];
         for (const std::uint64_t rangeBytes : {1u, 40u, 4096u}) {
             rangeSplitting() = RangeSplitting{0, rangeBytes, false};
             EXPECT_TRUE(convert(source, ";", true, false) == onePass) << "range bytes " << rangeBytes;
