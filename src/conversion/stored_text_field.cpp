@@ -1,5 +1,7 @@
 #include "conversion/stored_text_field.h"
 
+
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,28 +113,41 @@ std::optional<StoredTextField> StoredTextField::create(int storedPage, int lineP
     return out;
 }
 
+template <bool kMayBreak>
+[[gnu::always_inline]] inline char* StoredTextField::appendBytesInline(const unsigned char* p, std::size_t n,
+                                                                     char* out, Counts& counts,
+                                                                     const Around& around) const {
+    static_assert(sizeof(Entry) == 8 && std::endian::native == std::endian::little);
+    // Each entry is read as one word: its bytes, its size, and its counts side by side in the top
+    // three bytes, added up lane by lane in a local (through the reference every byte would wait on the
+    // last one's store). A lane holds 255 before it carries: the counts are taken out every 255 bytes.
+    while (n != 0) {
+        const std::size_t chunk = n < 255 ? n : 255;
+        std::uint64_t lanes = 0;
+        for (std::size_t i = 0; i < chunk; ++i) {
+            std::uint64_t word;
+            std::memcpy(&word, &table_[p[i]], sizeof word);
+            if (kMayBreak && (word >> 56) == kLineBreak) [[unlikely]] {
+                out = lineBreak(p + i, out, around);
+                continue;
+            }
+            std::memcpy(out, &word, 4);
+            out += (word >> 32) & 0xFF;
+            lanes += word >> 40;
+        }
+        counts.replaced += lanes & 0xFF;
+        counts.undecodable += (lanes >> 8) & 0xFF;
+        counts.blanked += (lanes >> 16) / kBlanked;
+        p += chunk;
+        n -= chunk;
+    }
+    return out;
+}
+
+// For the 64-byte path in its own file; the portable loop below has it inlined.
 char* StoredTextField::appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts,
                                    const Around& around) const {
-    // Counted in locals: through the reference every byte would wait on the last one's store.
-    std::uint64_t replaced = 0;
-    std::uint64_t undecodable = 0;
-    std::uint64_t blanked = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const Entry& entry = table_[p[i]];
-        if (entry.kind == kLineBreak) [[unlikely]] {
-            out = lineBreak(p + i, out, around);
-            continue;
-        }
-        std::memcpy(out, entry.bytes, sizeof entry.bytes);
-        out += entry.size;
-        replaced += entry.replaced;
-        undecodable += entry.undecodable;
-        blanked += entry.kind >> 1;
-    }
-    counts.replaced += replaced;
-    counts.undecodable += undecodable;
-    counts.blanked += blanked;
-    return out;
+    return appendBytesInline<true>(p, n, out, counts, around);
 }
 
 std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line, std::uint64_t& replaced, bool enclose,
@@ -163,6 +178,8 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
     // table; sixteen bytes without one go through as they are.
     const __m128i blank = _mm_set1_epi8(0x20);
     const __m128i third = _mm_set1_epi8(static_cast<char>(third_));
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
     const auto needsTable = [&](__m128i x) {
         return util::markedBytes(_mm_or_si128(_mm_cmplt_epi8(x, blank), _mm_cmpeq_epi8(x, third)));
     };
@@ -171,9 +188,11 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
         if (needsTable(x) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), x);
             out += 16;
-        } else {
+        } else if (util::markedBytes(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))) == 0) {
             // All sixteen through the table: a loop of fixed length is never mispredicted.
-            out = appendBytes(p + i, 16, out, counts, around);
+            out = appendBytesInline<false>(p + i, 16, out, counts, around);
+        } else {
+            out = appendBytesInline<true>(p + i, 16, out, counts, around);
         }
     }
     if (const std::size_t rest = n - i; rest != 0 && n >= 16 &&
@@ -190,7 +209,7 @@ std::uint64_t StoredTextField::append(std::string_view stored, OutputBytes& line
         i = n;
     }
 #endif
-    out = appendBytes(p + i, n - i, out, counts, around);
+    out = appendBytesInline<true>(p + i, n - i, out, counts, around);
     return finish();
 }
 

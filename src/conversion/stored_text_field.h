@@ -77,6 +77,8 @@ private:
         bool textBefore;
     };
     char* appendBytes(const unsigned char* p, std::size_t n, char* out, Counts& counts, const Around& around) const;
+    template <bool kMayBreak>
+    char* appendBytesInline(const unsigned char* p, std::size_t n, char* out, Counts& counts, const Around& around) const;
     char* lineBreak(const unsigned char* at, char* out, const Around& around) const;
     char* appendWide(const unsigned char* p, std::size_t n, char* out, Counts& counts, const Around& around) const;
 
