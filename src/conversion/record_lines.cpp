@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "conversion/delimiter_text.h"
 #include "conversion/value_text.h"
 #include "codepage/code_page_ids.h"
 #include "codepage/text_decoder.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDeletedColumnName = "_DELETED";
-
-int codePageFor(OutputEncoding encoding, const TextSettings& text) {
-    switch (encoding) {
-    case OutputEncoding::System: return text.systemCodePage;
-    case OutputEncoding::Windows: return text.windowsCodePage;
-    case OutputEncoding::Utf8:
-    case OutputEncoding::Utf8WithBom: break;
-    }
-    return codepage::kUtf8CodePage;
-}
 
 // The delimiter in the bytes of single-byte page `codePage`, when it comes back unchanged from the
 // trip into the page: otherwise the field rule would match a different text than the user chose.
@@ -120,7 +111,7 @@ RecordLines::RecordLines(dbf::TableReader& table, const TextSettings& text, cons
       trim_(choices.trim),
       lineFeedOnly_(choices.lineFeedOnly),
       deletedColumn_(choices.deletedColumn),
-      outCodePage_(codePageFor(choices.encoding, text)),
+      outCodePage_(OutputCodePage(choices.encoding, text)),
       delimiter_(choices.delimiter),
       fieldText_(choices.delimiter, choices.quoting, choices.keepLineBreaks),
       encoder_(codepage::TextEncoder::create(outCodePage_)),

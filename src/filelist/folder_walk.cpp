@@ -18,6 +18,7 @@
 #include "platform/event_pump.h"
 #include "platform/file_system_helpers.h"
 #include "util/folder_rules.h"
+#include "util/utf8.h"
 
 namespace corvane::filelist {
 
@@ -142,25 +143,6 @@ bool fileNameMatches(QStringView name, QStringView pattern) {
 
 bool isInvalidCode(unsigned char code) { return code < 32 || (code >= 127 && code <= 159) || code == '?'; }
 
-std::size_t appendUtf8(char32_t c, char* out) {
-    if (c < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (c >> 6));
-        out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (c >> 12));
-        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | (c >> 18));
-    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<char>(0x80 | (c & 0x3F));
-    return 4;
-}
-
 // The encoder of the last code page asked for, kept because the walk asks once per subfolder.
 struct EncoderCache {
     int codePage = 0;
@@ -280,7 +262,7 @@ bool HasInvalidChars(const QString& name, int ansiCodePage) {
         if (encoder == nullptr) return true;  // a page we cannot write holds nothing beyond ASCII
         char utf8[4];
         cache.bytes.clear();
-        encoder->encode(std::string_view(utf8, appendUtf8(c, utf8)), cache.bytes);
+        encoder->encode(std::string_view(utf8, util::encodeUtf8(c, utf8)), cache.bytes);
         // Two bytes make a negative 16-bit code, so a double-byte character is out like a control code.
         if (cache.bytes.size() != 1 || isInvalidCode(static_cast<unsigned char>(cache.bytes[0]))) return true;
     }

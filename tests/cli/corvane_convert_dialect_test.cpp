@@ -97,12 +97,7 @@ RunResult runWithInput(const std::vector<std::string>& args, const std::filesyst
     const auto errFile = dir / "stderr.txt";
     const std::string line = "LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + command + " <" +
                              shellQuoted(file.string()) + " 2>" + shellQuoted(errFile.string());
-    RunResult r;
-    FILE* pipe = popen(line.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunResult r = runShell(line);
     r.err = readFile(errFile);
     return r;
 }

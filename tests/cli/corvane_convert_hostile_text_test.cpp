@@ -41,11 +41,8 @@ std::string decodedJson(const std::string& document, const std::string& key, con
                                 "        for x in v: walk(x)\n"
                                 "for line in open(sys.argv[1], encoding=\"utf-8\"): walk(json.loads(line))' " +
                                 shellQuoted(file.string()) + " " + shellQuoted(key);
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-    return pclose(pipe) == 0 ? out : "python3 failed: " + out;
+    const RunResult r = runShell(command);
+    return r.exitCode == 0 ? r.out : "python3 failed: " + r.out;
 }
 
 // Python's repr of bytes, for comparison with decodedJson.

@@ -33,13 +33,7 @@ TEST(LongMemo, ASparseTwoGigabyteMemoConvertsAndIsDescribedInBoundedMemory) {
     const auto limited = [&](const std::string& args) {
         const std::string command = "ulimit -v 65536; LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " " + args + " " +
                                     shellQuoted((dir / "big.dbf").string()) + " 2>&1";
-        RunResult r;
-        FILE* pipe = popen(command.c_str(), "r");
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-        const int status = pclose(pipe);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return runShell(command);
     };
     const RunResult converted = limited("-q -o -");
     EXPECT_EQ(converted.exitCode, 0) << converted.out;

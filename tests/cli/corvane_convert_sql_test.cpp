@@ -163,11 +163,7 @@ TEST(ForDatabase, InfoSqlWritesControlCharactersOutOnlyOnATerminal) {
                                 shellQuoted(shellQuoted(CORVANE_CONVERT_EXE) + " --info --sql postgresql " +
                                             shellQuoted(table.string())) +
                                 " /dev/null";
-    std::string onTerminal;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) onTerminal.append(buf, n);
-    pclose(pipe);
+    const std::string onTerminal = runShell(command).out;
     EXPECT_EQ(onTerminal, "CREATE TABLE \"t\" (\r\n    \"A\\x1B]0;x\\x07\" text\r\n);\r\n");
 }
 

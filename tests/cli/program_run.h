@@ -34,6 +34,17 @@ inline std::string shellQuoted(const std::string& arg) {
     return q + "'";
 }
 
+// A shell command's exit status and standard output.
+inline RunResult runShell(const std::string& command) {
+    RunResult r;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
 // `locale`: the LC_ALL the program runs under; the plain C locale unless a test says otherwise, so the
 // system's code page and formats are the same on every machine.
 inline RunResult run(const std::vector<std::string>& args, const TempDir& dir, const std::string& locale = "C") {
@@ -41,12 +52,7 @@ inline RunResult run(const std::vector<std::string>& args, const TempDir& dir, c
     for (const auto& a : args) command += " " + shellQuoted(a);
     const auto errFile = dir / "stderr.txt";
     command += " 2>" + shellQuoted(errFile.string());
-    RunResult r;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    RunResult r = runShell(command);
     r.err = readFile(errFile);
     std::filesystem::remove(errFile);
     return r;

@@ -27,19 +27,9 @@ constexpr char kNull[] = "<NULL>";
 constexpr char kFieldEnd = '\x1F';
 constexpr char kRowEnd = '\x1E';
 
-struct Shell {
-    int exitCode = -1;
-    std::string out;
-};
-
-Shell shell(const std::string& command) {
-    Shell r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// A command's exit status and what it printed, standard error included.
+RunResult shell(const std::string& command) {
+    return runShell(command + " 2>&1");
 }
 
 // A cluster for the whole test program.
@@ -83,13 +73,13 @@ private:
             }
         }
         const std::string data = shellQuoted((dir_ / "data").string());
-        const Shell init = shell(asUser_ + shellQuoted(bin_ + "/initdb") + " -D " + data +
+        const RunResult init = shell(asUser_ + shellQuoted(bin_ + "/initdb") + " -D " + data +
                                  " -A trust -U postgres -E UTF8 --locale=C --no-sync");
         if (init.exitCode != 0) {
             whyNot_ = "initdb failed: " + init.out;
             return;
         }
-        const Shell start = shell(asUser_ + shellQuoted(bin_ + "/pg_ctl") + " -D " + data + " -l " +
+        const RunResult start = shell(asUser_ + shellQuoted(bin_ + "/pg_ctl") + " -D " + data + " -l " +
                                   shellQuoted((dir_ / "server.log").string()) + " -w -o " +
                                   shellQuoted("-k " + dir_.string() + " -c listen_addresses= -p 5499 -F") + " start");
         if (start.exitCode != 0) {
@@ -192,8 +182,8 @@ protected:
     void SetUp() override {
         if (!Server::instance().running()) GTEST_SKIP() << "PostgreSQL could not be started: " << Server::instance().whyNot();
     }
-    Shell sql(const std::string& statement) const {
-        Shell r = shell(Server::instance().psql() + " -At -F " + shellQuoted(std::string(1, kFieldEnd)) + " -R " +
+    RunResult sql(const std::string& statement) const {
+        RunResult r = shell(Server::instance().psql() + " -At -F " + shellQuoted(std::string(1, kFieldEnd)) + " -R " +
                      shellQuoted(std::string(1, kRowEnd)) + " -P " + shellQuoted(std::string("null=") + kNull) + " -c " +
                      shellQuoted(statement));
         if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
@@ -202,7 +192,7 @@ protected:
 
     // The table as the server holds it, compared cell by cell with `table`.
     void compare(const ExpectedTable& table) const {
-        const Shell types = sql("SELECT data_type FROM information_schema.columns WHERE table_name = " + quotedText(table.name) +
+        const RunResult types = sql("SELECT data_type FROM information_schema.columns WHERE table_name = " + quotedText(table.name) +
                                 " ORDER BY ordinal_position");
         ASSERT_EQ(types.exitCode, 0) << types.out;
         const auto typeRows = rowsOf(types.out);
@@ -210,7 +200,7 @@ protected:
         for (std::size_t k = 0; k < table.fields.size(); ++k)
             EXPECT_EQ(typeRows[k][0], postgresqlTypeOf(table.fields[k], table.version)) << "field " << table.fields[k].name;
         // Rows in any order: the server may put a later row on an earlier page.
-        const Shell data = sql("SELECT * FROM " + quotedName(table.name));
+        const RunResult data = sql("SELECT * FROM " + quotedName(table.name));
         ASSERT_EQ(data.exitCode, 0) << data.out;
         const auto rows = data.out.empty() ? std::vector<std::vector<std::string>>{} : rowsOf(data.out);
         ASSERT_EQ(rows.size(), table.rows.size());
@@ -243,13 +233,13 @@ TEST_F(PostgreSqlLoad, EveryTableLoadsWithTypedColumnsAndTheTablesValues) {
         TempDir out;
         const RunResult converted = run({"--for", "postgresql", "-q", "-o", out.path().string(), path.string()}, out);
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
-        const Shell loaded = shell("cd " + shellQuoted(out.path().string()) + " && " + Server::instance().psql() +
+        const RunResult loaded = shell("cd " + shellQuoted(out.path().string()) + " && " + Server::instance().psql() +
                                    " -f " + shellQuoted(table.name + ".sql"));
         ASSERT_EQ(loaded.exitCode, 0) << loaded.out;
         compare(table);
         // The same through a pipe: corvane-convert --for postgresql -o - TABLE | psql
         ASSERT_EQ(sql("DROP TABLE " + quotedName(table.name)).exitCode, 0);
-        const Shell piped = shell("LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " -q --for postgresql -o - " +
+        const RunResult piped = shell("LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " -q --for postgresql -o - " +
                                   shellQuoted(path.string()) + " | " + Server::instance().psql());
         ASSERT_EQ(piped.exitCode, 0) << piped.out;
         compare(table);

@@ -23,19 +23,9 @@ constexpr char kNull[] = "<NULL>";
 constexpr char kFieldEnd = '\x1F';
 constexpr char kRowEnd = '\x1E';
 
-struct Shell {
-    int exitCode = -1;
-    std::string out;
-};
-
-Shell shell(const std::string& command) {
-    Shell r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) r.out.append(buf, n);
-    const int status = pclose(pipe);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+// A command's exit status and what it printed, standard error included.
+RunResult shell(const std::string& command) {
+    return runShell(command + " 2>&1");
 }
 
 std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
@@ -112,8 +102,8 @@ std::string joined(const std::vector<std::string>& row) {
     return line;
 }
 
-Shell sqlite(const fs::path& database, const std::string& statement) {
-    Shell r = shell("sqlite3 -batch -bail -separator " + shellQuoted(std::string(1, kFieldEnd)) + " -newline " +
+RunResult sqlite(const fs::path& database, const std::string& statement) {
+    RunResult r = shell("sqlite3 -batch -bail -separator " + shellQuoted(std::string(1, kFieldEnd)) + " -newline " +
                     shellQuoted(std::string(1, kRowEnd)) + " " + shellQuoted(database.string()) + " " +
                     shellQuoted(statement));
     return r;
@@ -121,7 +111,7 @@ Shell sqlite(const fs::path& database, const std::string& statement) {
 
 // The table as the database holds it, compared with `table`.
 void compare(const fs::path& database, const ExpectedTable& table, bool imported) {
-    const Shell types = sqlite(database, "SELECT name, type FROM pragma_table_info(" + quotedText(table.name) + ")");
+    const RunResult types = sqlite(database, "SELECT name, type FROM pragma_table_info(" + quotedText(table.name) + ")");
     ASSERT_EQ(types.exitCode, 0) << types.out;
     const auto typeRows = rowsOf(types.out);
     ASSERT_EQ(typeRows.size(), table.fields.size()) << types.out;
@@ -136,7 +126,7 @@ void compare(const fs::path& database, const ExpectedTable& table, bool imported
                   ") = 'blob' THEN 'X' || hex(" + c + ") WHEN typeof(" + c + ") = 'real' THEN quote(" + c +
                   ") ELSE CAST(" + c + " AS TEXT) END";
     }
-    const Shell data = sqlite(database, "SELECT " + select + " FROM " + quotedName(table.name));
+    const RunResult data = sqlite(database, "SELECT " + select + " FROM " + quotedName(table.name));
     ASSERT_EQ(data.exitCode, 0) << data.out;
     const auto rows = rowsOf(data.out);
     ASSERT_EQ(rows.size(), table.rows.size());
@@ -167,13 +157,13 @@ TEST(SqliteLoad, EveryTableLoadsWithTypedColumnsAndTheTablesValues) {
         TempDir out;
         const RunResult converted = run({"--for", "sqlite", "-q", "-o", out.path().string(), path.string()}, out);
         ASSERT_EQ(converted.exitCode, 0) << converted.err;
-        const Shell imported = shell("cd " + shellQuoted(out.path().string()) + " && sqlite3 -bail imported.db < " +
+        const RunResult imported = shell("cd " + shellQuoted(out.path().string()) + " && sqlite3 -bail imported.db < " +
                                      shellQuoted(table.name + ".sql"));
         ASSERT_EQ(imported.exitCode, 0) << imported.out;
         ASSERT_EQ(imported.out, "");
         compare(out / "imported.db", table, true);
         // INSERT statements from standard output: corvane-convert --for sqlite -o - TABLE | sqlite3
-        const Shell piped = shell("LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " -q --for sqlite -o - " +
+        const RunResult piped = shell("LC_ALL=C " + shellQuoted(CORVANE_CONVERT_EXE) + " -q --for sqlite -o - " +
                                   shellQuoted(path.string()) + " | sqlite3 -bail " + shellQuoted((out / "piped.db").string()));
         ASSERT_EQ(piped.exitCode, 0) << piped.out;
         ASSERT_EQ(piped.out, "");
