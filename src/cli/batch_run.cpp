@@ -108,7 +108,7 @@ std::vector<conversion::ConversionResult> runBatch(const std::vector<std::string
                     results[i] = conversion::CreateCSVFromDBF(source, delimiter, name, settings.options.encloseInQuotes,
                                                               environment);
                     if (settings.options.database != conversion::Database::None)
-                        writeSqlBeside(tables[i], settings, results[i]);
+                        writeSqlBeside(source, settings, results[i]);
                     if (source != tables[i]) {
                         // Named as given, in every report.
                         const std::string shown = conversion::GetFileName(source) + ": ";

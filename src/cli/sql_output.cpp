@@ -72,7 +72,6 @@ std::string sqliteLiteral(SqlType type, const std::string& value) {
     case SqlType::Double:
         return !value.empty() && only("0123456789+-.") ? value : "NULL";
     case SqlType::Boolean: return value == "True" ? "1" : value == "False" ? "0" : "NULL";
-    case SqlType::Bytes: return only("0123456789ABCDEFabcdef") && value.size() % 2 == 0 ? "X'" + value + "'" : "NULL";
     default: return quotedLiteral(value);
     }
 }
@@ -146,8 +145,14 @@ void writeSqliteInserts(std::FILE* csv, const SqlSchema& schema, std::FILE* out)
     };
     const auto beginValue = [&] {
         const SqlType type = typeOf(column);
-        streamed = !header && (type == SqlType::Text || type == SqlType::Date || type == SqlType::Timestamp);
-        if (streamed) buffer += (column != 0 ? ", '" : "'");
+        // Texts, dates and bytes (the writer's own hexadecimal) go out as they come: a long memo never
+        // waits whole in memory, nor is it cut.
+        streamed = !header && (type == SqlType::Text || type == SqlType::Date || type == SqlType::Timestamp ||
+                               type == SqlType::Bytes);
+        if (streamed) {
+            if (column != 0) buffer += ", ";
+            buffer += type == SqlType::Bytes ? "X'" : "'";
+        }
     };
     // A streamed value's separator went out with its opening quote.
     const auto endStreamedField = [&] {
@@ -249,21 +254,27 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
                                                                  const std::function<bool()>& cancelled,
                                                                  std::FILE* out) {
     const Database database = settings.options.database;
+    // A table is done once its SQL is written too: the caller reports it then, with the schema's warnings.
+    BatchSettings quiet = settings;
+    quiet.tableDone = nullptr;
+    // The table as read: a copy of standard input where it came from there.
+    const std::string& source = !settings.readFrom.empty() && !settings.readFrom[0].empty() ? settings.readFrom[0]
+                                                                                             : tables[0];
     std::optional<SqlSchema> schema;
     try {
         if (tables.size() == 1)
-            schema = schemaOfTable(tables[0], conversion::TableReadOptions(settings.text), settings.options.fieldNames,
+            schema = schemaOfTable(source, conversion::TableReadOptions(settings.text), settings.options.fieldNames,
                                    database);
     } catch (const std::exception&) {
         // The conversion fails on the same table and says why.
     }
-    if (!schema) return runBatch(tables, settings, progress, cancelled);
+    if (!schema) return runBatch(tables, quiet, progress, cancelled);
 
     std::vector<conversion::ConversionResult> results;
     if (database == Database::PostgreSql) {
         writeAll(out, "BEGIN;\n" + copyFromStandardInput(*schema));
         std::fflush(out);
-        results = runBatch(tables, settings, progress, cancelled);
+        results = runBatch(tables, quiet, progress, cancelled);
         const bool converted = results[0].status == conversion::ConversionStatus::Converted;
         // The end mark ends its line as the CSV lines do, or the server refuses it. After a failure the
         // lines may stop half-way: a line break ends them, and the rows go.
@@ -272,7 +283,7 @@ std::vector<conversion::ConversionResult> runSqlToStandardOutput(const std::vect
         results[0].warnings.insert(results[0].warnings.end(), schema->warnings.begin(), schema->warnings.end());
     } else {
         const TemporaryFolder folder;
-        BatchSettings toFolder = settings;
+        BatchSettings toFolder = quiet;
         toFolder.options.saveLocation = conversion::SaveLocation::ToFolder;
         toFolder.options.outputFolder = util::pathToUtf8(folder.path());
         // The batch writes a .sql file there too, and takes over the schema's warnings with it.

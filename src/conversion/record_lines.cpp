@@ -361,9 +361,12 @@ void RecordLines::appendPieces(dbf::TableReader& table, std::size_t column, cons
             const std::string_view kept = withoutTrailingBlanks(part);
             if (!kept.empty()) {
                 static const std::string kBlanks(4096, ' ');
-                for (; blanks != 0; blanks -= std::min(blanks, kBlanks.size()))
+                // A long run of them goes on to the output as it is written, as the pieces do.
+                for (; blanks != 0; blanks -= std::min(blanks, kBlanks.size())) {
                     blanked += appendTextPart(std::string_view(kBlanks).substr(0, std::min(blanks, kBlanks.size())),
                                               target, soFar, undecodable);
+                    handOn(bytes, *between);
+                }
                 blanked += appendTextPart(kept, target, soFar, undecodable);
                 blanks = 0;
             }

@@ -13,12 +13,6 @@ namespace {
 constexpr int kIntegerDigits = 9;   // any 9-digit number fits a 32-bit integer
 constexpr int kBigIntDigits = 18;   // and any 18-digit one a 64-bit integer
 
-dbf::TableFamily familyOfVersion(std::uint8_t version) {
-    if (dbf::isVisualFoxPro(version)) return dbf::TableFamily::VisualFoxPro;
-    if (version == 0x04 || version == 0x8C) return dbf::TableFamily::DBase7;
-    return dbf::TableFamily::DBase;
-}
-
 // A plain decimal number: a sign, digits, a point and digits, at least one digit.
 bool numberFits(const SqlColumn& column, std::string_view text) {
     std::size_t i = 0;
@@ -44,7 +38,7 @@ bool numberFits(const SqlColumn& column, std::string_view text) {
 
 SqlColumn sqlColumnOf(const dbf::Field& field, std::uint8_t version) {
     using dbf::Decoding;
-    const dbf::TableFamily family = familyOfVersion(version);
+    const dbf::TableFamily family = dbf::familyOf(version);
     SqlColumn column;
     switch (dbf::decodingOf(field.type, field.length, field.flags, family)) {
     case Decoding::Text:

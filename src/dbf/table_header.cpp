@@ -19,19 +19,6 @@ constexpr std::size_t kBacklinkLength = 263;
     throw TableError(tableName + ": " + why);
 }
 
-TableFamily familyOf(std::uint8_t version) {
-    switch (version) {
-    case 0x02: return TableFamily::DBase2;
-    case 0x04:
-    case 0x8C: return TableFamily::DBase7;
-    case 0xF5: return TableFamily::FoxPro;
-    case 0x30:
-    case 0x31:
-    case 0x32: return TableFamily::VisualFoxPro;
-    default: return TableFamily::DBase;
-    }
-}
-
 bool isKnownVersion(std::uint8_t version) {
     switch (version) {
     case 0x02:  // dBASE II
@@ -328,6 +315,19 @@ std::string hexByte(std::uint8_t b) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", b);
     return text;
+}
+
+TableFamily familyOf(std::uint8_t version) {
+    switch (version) {
+    case 0x02: return TableFamily::DBase2;
+    case 0x04:
+    case 0x8C: return TableFamily::DBase7;
+    case 0xF5: return TableFamily::FoxPro;
+    case 0x30:
+    case 0x31:
+    case 0x32: return TableFamily::VisualFoxPro;
+    default: return TableFamily::DBase;
+    }
 }
 
 }  // namespace corvane::dbf

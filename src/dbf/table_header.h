@@ -59,6 +59,8 @@ void chooseHeaderLength(TableHeader& header, std::uint64_t fileSize, const FileB
 // How many header bytes parseTableHeader needs, judged from the first 32 bytes (or fewer).
 std::size_t headerBytesNeeded(const unsigned char* bytes, std::size_t available);
 
+// The family a version byte names.
+TableFamily familyOf(std::uint8_t version);
 bool isVisualFoxPro(std::uint8_t version);
 
 }  // namespace corvane::dbf

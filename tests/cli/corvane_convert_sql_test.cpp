@@ -199,3 +199,29 @@ TEST(ForDatabase, UsageErrors) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// A binary memo longer than any number goes into SQLite's INSERT whole, as a blob literal.
+TEST(ForDatabase, SqliteInsertsCarryALongBinaryMemoWhole) {
+    TempDir dir;
+    TableBuilder b(0x30);
+    b.memoStyle(MemoStyle::Fpt).field("PIC", 'G', 4);
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>(i * 7 % 256));
+    b.record({b.memo(bytes, 2)});
+    b.write(dir / "pic.dbf");
+    const RunResult r = run({"--for", "sqlite", "-q", "-o", "-", (dir / "pic.dbf").string()}, dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += kHex[static_cast<unsigned char>(c) >> 4];
+        hex += kHex[static_cast<unsigned char>(c) & 15];
+    }
+    EXPECT_NE(r.out.find("VALUES(X'" + hex + "');"), std::string::npos) << r.out.substr(0, 400);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,39 @@ struct ExpectedTable {
     std::uint8_t version = 0;
     std::vector<std::vector<Expected>> rows;
 };
+
+// How the database shells are asked to print a result: fields and rows ended by bytes no value
+// holds, and a null that no value reads as.
+constexpr char kNull[] = "<NULL>";
+constexpr char kFieldEnd = '\x1F';
+constexpr char kRowEnd = '\x1E';
+
+// A printed result as rows of fields.
+inline std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(kRowEnd, start);
+        if (end == std::string::npos) end = text.size();
+        std::vector<std::string> row;
+        const std::string_view line(text.data() + start, end - start);
+        for (std::size_t f = 0;;) {
+            const std::size_t next = line.find(kFieldEnd, f);
+            row.emplace_back(line.substr(f, next == std::string_view::npos ? std::string_view::npos : next - f));
+            if (next == std::string_view::npos) break;
+            f = next + 1;
+        }
+        rows.push_back(std::move(row));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// A double to every digit it needs to read back.
+inline std::string roundTrip(double value) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", value);
+    return b;
+}
 
 // Line breaks become a blank or go when a value is written, NUL bytes are dropped: text is compared
 // without blanks, line breaks and NUL bytes.

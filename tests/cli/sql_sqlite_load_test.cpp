@@ -19,38 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kNull[] = "<NULL>";
-constexpr char kFieldEnd = '\x1F';
-constexpr char kRowEnd = '\x1E';
 
 // A command's exit status and what it printed, standard error included.
 RunResult shell(const std::string& command) {
     return runShell(command + " 2>&1");
-}
-
-std::vector<std::vector<std::string>> rowsOf(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find(kRowEnd, start);
-        if (end == std::string::npos) end = text.size();
-        std::vector<std::string> row;
-        const std::string_view line(text.data() + start, end - start);
-        for (std::size_t f = 0;;) {
-            const std::size_t next = line.find(kFieldEnd, f);
-            row.emplace_back(line.substr(f, next == std::string_view::npos ? std::string_view::npos : next - f));
-            if (next == std::string_view::npos) break;
-            f = next + 1;
-        }
-        rows.push_back(std::move(row));
-        start = end + 1;
-    }
-    return rows;
-}
-
-std::string roundTrip(double value) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.17g", value);
-    return b;
 }
 
 // The type SQLite declares for a column the issue names in PostgreSQL's words.
